@@ -28,7 +28,7 @@ function(qv_add_tests)
       list(APPEND labels ui)
     endif()
     set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "QUORVAN_AUDIO=silent;QT_QPA_PLATFORM=offscreen;QV_BIN_DIR=${QV_BIN_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_FIXTURE_DIR=${CMAKE_BINARY_DIR}/fixtures")
+      ENVIRONMENT "QUORVAN_AUDIO=silent;QT_QPA_PLATFORM=offscreen;QV_BIN_DIR=${QV_BIN_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_FIXTURE_DIR=${QV_FIXTURE_DIR}")
     if(labels)
       set_tests_properties(${target} PROPERTIES LABELS "${labels}")
     endif()
