@@ -1,0 +1,20 @@
+#include "kit/FileMapBlocker.h"
+
+const char* const kFileMapMutexNames[3] = {"FMB_BODY_MTX", "FMB_CACH_MTX", "FMB_ENCO_MTX"};
+
+void CreateFileMapMutexes() {
+  for (const char* name : kFileMapMutexNames) platform::CreateNamedMutex(name);
+}
+
+CFileMapBlocker::CFileMapBlocker(int index) {
+  if (index >= 0 && index < 3) lock_ = platform::NamedLock::Lock(kFileMapMutexNames[index]);
+}
+
+CFileMapBlocker::~CFileMapBlocker() { lock_.Unlock(); }
+
+void WaitAllFileMapMutexes() {
+  for (const char* name : kFileMapMutexNames) {
+    platform::NamedLock lock = platform::NamedLock::Lock(name);
+    lock.Unlock();
+  }
+}

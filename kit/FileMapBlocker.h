@@ -1,0 +1,32 @@
+// The three named mutexes that guard the shared picture blocks, and the
+// scoped lock taken around every access to a guarded block.
+#pragma once
+
+#include "platform/os/NamedMutex.h"
+
+enum { FILEMAP_MTX_BODY = 0, FILEMAP_MTX_CACHE = 1, FILEMAP_MTX_ENCODER = 2 };
+
+extern const char* const kFileMapMutexNames[3];
+
+// Creates the three mutexes (lock files in the runtime folder). They are left
+// in place when the creator ends, so a peer still holding one keeps a sound
+// lock; a lock that nobody holds costs nothing.
+void CreateFileMapMutexes();
+
+// Holds the mutex of `index` for its lifetime; waits without limit. A holder
+// that died leaves the mutex free to take. When the mutex does not exist the
+// guarded access runs unguarded.
+class CFileMapBlocker {
+ public:
+  explicit CFileMapBlocker(int index);
+  ~CFileMapBlocker();
+  CFileMapBlocker(const CFileMapBlocker&) = delete;
+  CFileMapBlocker& operator=(const CFileMapBlocker&) = delete;
+
+ private:
+  platform::NamedLock lock_;
+};
+
+// Waits until no thread of any process holds any of the three mutexes
+// (takes and releases each in turn); skips a mutex that does not exist.
+void WaitAllFileMapMutexes();

@@ -1,0 +1,92 @@
+#include "platform/os/NamedMutex.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/tests/OsTestDir.h"
+#include "tests/ChildProcess.h"
+
+namespace {
+
+using platform::NamedLock;
+
+TEST(NamedMutex, MissingMutexGivesNoLock) {
+  ostest::TempRuntimeDir dir;
+  EXPECT_FALSE(platform::NamedMutexExists("M"));
+  EXPECT_FALSE(NamedLock::Lock("M").held());
+  EXPECT_FALSE(NamedLock::TryLock("M").held());
+  ASSERT_TRUE(platform::CreateNamedMutex("M"));
+  EXPECT_TRUE(platform::NamedMutexExists("M"));
+  EXPECT_TRUE(NamedLock::Lock("M").held());
+}
+
+TEST(NamedMutex, TwoThreadsOfOneProcessExcludeEachOther) {
+  ostest::TempRuntimeDir dir;
+  ASSERT_TRUE(platform::CreateNamedMutex("M"));
+  NamedLock first = NamedLock::Lock("M");
+  ASSERT_TRUE(first.held());
+  EXPECT_FALSE(NamedLock::TryLock("M").held());
+
+  std::atomic<bool> got{false};
+  std::thread other([&] {
+    NamedLock second = NamedLock::Lock("M");
+    got = second.held();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(got) << "the second thread waits";
+  first.Unlock();
+  other.join();
+  EXPECT_TRUE(got);
+}
+
+TEST(NamedMutex, ExcludesAnotherProcessAndAKilledHolderReleases) {
+  ostest::TempRuntimeDir dir;
+  ASSERT_TRUE(platform::CreateNamedMutex("M"));
+  qvtest::ForkSignal holding, release;
+  pid_t child = qvtest::ForkChild([&] {
+    NamedLock lock = NamedLock::Lock("M");
+    if (!lock.held()) return 1;
+    holding.Signal();
+    release.Wait();
+    lock.Unlock();
+    return 0;
+  });
+  ASSERT_TRUE(holding.Wait());
+  EXPECT_FALSE(NamedLock::TryLock("M").held());
+  release.Signal();
+  EXPECT_EQ(qvtest::WaitChild(child), 0);
+  EXPECT_TRUE(NamedLock::TryLock("M").held());
+
+  // A holder killed while it holds the lock leaves it free.
+  qvtest::ForkSignal holding2;
+  child = qvtest::ForkChild([&] {
+    NamedLock lock = NamedLock::Lock("M");
+    if (!lock.held()) return 1;
+    holding2.Signal();
+    for (;;) ::pause();
+  });
+  ASSERT_TRUE(holding2.Wait());
+  EXPECT_FALSE(NamedLock::TryLock("M").held());
+  ::kill(child, SIGKILL);
+  EXPECT_EQ(qvtest::WaitChild(child), -SIGKILL);
+  EXPECT_TRUE(NamedLock::Lock("M").held());
+}
+
+TEST(NamedMutex, ManyLocksLeaveNoDescriptorBehind) {
+  ostest::TempRuntimeDir dir;
+  ASSERT_TRUE(platform::CreateNamedMutex("M"));
+  const int before = qvtest::OpenFdCount();
+  for (int i = 0; i < 5000; ++i) {
+    NamedLock lock = NamedLock::Lock("M");
+    ASSERT_TRUE(lock.held());
+  }
+  EXPECT_EQ(qvtest::OpenFdCount(), before);
+}
+
+}  // namespace
