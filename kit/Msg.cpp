@@ -1,0 +1,3 @@
+#include "kit/Msg.h"
+
+CMsg::~CMsg() = default;

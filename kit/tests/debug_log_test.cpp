@@ -1,0 +1,63 @@
+#include "kit/DebugLog.h"
+
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "kit/QVUException.h"
+
+namespace {
+
+std::string Logged(void (*emit)()) {
+  testing::internal::CaptureStderr();
+  emit();
+  return testing::internal::GetCapturedStderr();
+}
+
+TEST(DebugLog, ExactTexts) {
+  EXPECT_EQ(Logged([] {
+              try {
+                ThrowIfZero(int64_t{0}, "CPipeServer::Open", 98);
+              } catch (CQVUException* e) {
+                LogException(e);
+              }
+            }),
+            "[EXP][CPipeServer::Open:98] value:0\r\n");
+  EXPECT_EQ(Logged([] { DebugLog("CWorkThread::Stop", 217, "%s:stop\r\n", "RenderThread"); }),
+            "[CWorkThread::Stop:217]RenderThread:stop\r\n");
+  EXPECT_EQ(Logged([] { DebugLog(nullptr, 0, "alone %d\r\n", 5); }), "alone 5\r\n");
+}
+
+TEST(DebugLog, OverLongMessageIsCut) {
+  const std::string out = Logged([] {
+    const std::string big(5000, 'x');
+    DebugLog("Where", 1, "%s", big.c_str());
+  });
+  EXPECT_EQ(out.size(), 2047u);
+  EXPECT_EQ(out.rfind("[Where:1]xxx", 0), 0u);
+}
+
+TEST(QVUException, EachThreadKeepsItsOwnValues) {
+  CQVUException seen[2] = {};
+  auto worker = [&seen](int i) {
+    try {
+      ThrowIfNonZero(int64_t{100 + i}, i ? "B::run" : "A::run", 10 + i);
+    } catch (CQVUException* e) {
+      // Give the other thread time to throw before this one reads its record.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      seen[i] = *e;
+    }
+  };
+  std::thread a(worker, 0), b(worker, 1);
+  a.join();
+  b.join();
+  EXPECT_STREQ(seen[0].where, "A::run");
+  EXPECT_EQ(seen[0].line, 10);
+  EXPECT_EQ(seen[0].value, 100);
+  EXPECT_STREQ(seen[1].where, "B::run");
+  EXPECT_EQ(seen[1].line, 11);
+  EXPECT_EQ(seen[1].value, 101);
+}
+
+}  // namespace

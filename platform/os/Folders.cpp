@@ -1,0 +1,60 @@
+#include "platform/os/Folders.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? WithoutTrailingSlash(v) : fallback;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return WithoutTrailingSlash(home);
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    return WithoutTrailingSlash(found->pw_dir);
+  return "";
+}
+}  // namespace
+
+std::string ProgramPath() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return "";
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string ProgramFolder() {
+  std::string path = ProgramPath();
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string DocumentsFolder() {
+  const char* docs = std::getenv("XDG_DOCUMENTS_DIR");
+  if (docs && *docs) return WithoutTrailingSlash(docs);
+  std::string home = HomeFolder();
+  if (home.empty()) return TempFolder();  // no home at all: somewhere writable
+  return home == "/" ? "/Documents" : home + "/Documents";
+}
+
+std::string TempFolder() { return EnvOr("TMPDIR", "/tmp"); }
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// Folders the programs use, each without a trailing '/'.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The folder of the running program (/proc/self/exe); empty if it cannot be read.
+std::string ProgramFolder();
+// The full path of the running program; empty if it cannot be read.
+std::string ProgramPath();
+// XDG_DOCUMENTS_DIR when set, else $HOME/Documents (HOME from the password
+// database when unset).
+std::string DocumentsFolder();
+// TMPDIR when set, else /tmp.
+std::string TempFolder();
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include "platform/os/Event.h"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+TEST(Event, AutoResetReleasesOneWaitManualStays) {
+  struct Case {
+    bool manual;
+    bool initial;
+    bool first, second;  // results of two zero-time waits
+  } cases[] = {
+      {false, true, true, false},
+      {true, true, true, true},
+      {false, false, false, false},
+      {true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Event e(c.manual, c.initial);
+    EXPECT_EQ(e.Wait(0), c.first) << c.manual << c.initial;
+    EXPECT_EQ(e.Wait(0), c.second) << c.manual << c.initial;
+  }
+  Event manual(true, true);
+  manual.Reset();
+  EXPECT_FALSE(manual.Wait(0));
+}
+
+TEST(Event, TimedWaitTimesOutAndSetReleasesWaiter) {
+  Event e;
+  auto t0 = Clock::now();
+  EXPECT_FALSE(e.Wait(50));
+  EXPECT_GE(MsSince(t0), 45);
+
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    e.Set();
+  });
+  t0 = Clock::now();
+  EXPECT_TRUE(e.Wait(INFINITE));
+  EXPECT_GE(MsSince(t0), 20);
+  setter.join();
+  EXPECT_FALSE(e.Wait(0));  // consumed
+}
+
+TEST(Event, ManualResetReleasesAllWaiters) {
+  Event e(true, false);
+  std::atomic<int> released{0};
+  std::thread waiters[4];
+  for (auto& w : waiters) w = std::thread([&] { if (e.Wait(5000)) ++released; });
+  e.Set();
+  for (auto& w : waiters) w.join();
+  EXPECT_EQ(released, 4);
+}
+
+}  // namespace
+}  // namespace platform
