@@ -1,0 +1,301 @@
+#include "mediaserver/FrameEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "kit/FileMapBlocker.h"
+#include "kit/QVUException.h"
+#include "mediaserver/EncoderFileMap.h"
+#include "mediaserver/Mp4PostProcess.h"
+#include "mediaserver/PacketQueue.h"
+#include "platform/os/SharedMemory.h"
+
+namespace {
+constexpr int kGopSize = 15;
+}  // namespace
+
+CFrameEncoder::CFrameEncoder(DWORD id) : mapName_(MakeEncoderFileMapName(id)), packet_(MakeAvPacket()) {
+  std::string error;
+  block_ = platform::SharedMemory::Create(mapName_, kEncoderFileMapSize, &error);
+  if (block_) {
+    view_ = static_cast<uint8_t*>(block_->data());
+  } else {
+    SetErrorInfo("CFrameEncoder::CFrameEncoder", 30, 0);
+    LogException(QVUExceptionRecord());
+  }
+}
+
+CFrameEncoder::~CFrameEncoder() { Close(); }
+
+void CFrameEncoder::GetMapName(char* dst, size_t dstSize) const {
+  if (!dst || dstSize == 0) return;
+  std::snprintf(dst, dstSize, "%s", mapName_.c_str());
+}
+
+void CFrameEncoder::Close() {
+  video_.reset();
+  videoStream_ = nullptr;
+  videoPts_ = 0;
+  framesWritten_ = 0;
+  audioStream_ = nullptr;
+  audioInput_.reset();
+  audioInputIndex_ = -1;
+  audioStart_ = 0;
+  pendingAudio_.reset();
+  audioEnded_ = false;
+  yuvPicture_.reset();
+  sws_.reset();
+  output_.reset();  // closes the file it opened
+  width_ = height_ = 0;
+}
+
+BOOL CFrameEncoder::addVideoStream(const EncoderVideoFormat& fmt) {
+  static const char* const kWhere = "CFrameEncoder::addVideoStream";
+  try {
+    const AVCodec* codec = avcodec_find_encoder(output_->oformat->video_codec);
+    ThrowIfZero(codec, kWhere, 53);
+    videoStream_ = avformat_new_stream(output_.get(), nullptr);
+    ThrowIfZero(videoStream_, kWhere, 56);
+    videoStream_->id = static_cast<int>(output_->nb_streams) - 1;
+    video_.reset(avcodec_alloc_context3(codec));
+    ThrowIfZero(video_.get(), kWhere, 61);
+    AVCodecContext* c = video_.get();
+    c->codec_id = codec->id;
+    c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    c->bit_rate = int64_t(fmt.width) * fmt.height * 8;
+    c->width = fmt.width;
+    c->height = fmt.height;
+    c->time_base = AVRational{fmt.frameRateDen, fmt.frameRateNum};
+    c->framerate = AVRational{fmt.frameRateNum, fmt.frameRateDen};
+    c->gop_size = kGopSize;
+    c->thread_count = 0;  // as many as the machine has
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    videoStream_->time_base = c->time_base;
+    const int r = avcodec_open2(c, codec, nullptr);
+    ThrowIfNonZero(r, kWhere, 79);
+    ThrowIfNegative(avcodec_parameters_from_context(videoStream_->codecpar, c), kWhere, 80);
+    videoStream_->avg_frame_rate = c->framerate;
+    videoPts_ = 0;
+    framesWritten_ = 0;
+    return TRUE;
+  } catch (CQVUException* e) {
+    LogException(e);
+    return FALSE;
+  }
+}
+
+BOOL CFrameEncoder::addAudioStream(const EncoderAudioSource& source) {
+  static const char* const kWhere = "CFrameEncoder::addAudioStream";
+  try {
+    AVFormatContext* in = nullptr;
+    ThrowIfNonZero(avformat_open_input(&in, source.path.c_str(), nullptr, nullptr), kWhere, 100);
+    audioInput_.reset(in);
+    ThrowIfNegative(avformat_find_stream_info(in, nullptr), kWhere, 101);
+    int index = source.streamIndex;
+    if (index < 0) index = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0 || index >= static_cast<int>(in->nb_streams) ||
+        in->streams[index]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+      ThrowQVUException(kWhere, 103, index);
+    // Only the sound stream is read from the source.
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+      in->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const AVStream* src = in->streams[index];
+    audioInputIndex_ = index;
+    audioTimeBase_ = src->time_base;
+    ThrowIfZero(audioTimeBase_.num > 0 && audioTimeBase_.den > 0, kWhere, 104);
+
+    audioStream_ = avformat_new_stream(output_.get(), nullptr);
+    ThrowIfZero(audioStream_, kWhere, 105);
+    audioStream_->id = static_cast<int>(output_->nb_streams) - 1;
+    ThrowIfNegative(avcodec_parameters_copy(audioStream_->codecpar, src->codecpar), kWhere, 108);
+    audioStream_->codecpar->codec_tag = 0;  // the output container picks its own tag
+    audioStream_->time_base = src->time_base;
+
+    const AVRational startTb =
+        source.startTimeBase.num > 0 && source.startTimeBase.den > 0 ? source.startTimeBase : AVRational{1, 1};
+    audioStart_ = av_rescale_q(source.startTime, startTb, audioTimeBase_);
+    // From the sound packet at or before the first picture's time.
+    if (av_seek_frame(in, index, audioStart_, AVSEEK_FLAG_BACKWARD) < 0)
+      av_seek_frame(in, index, audioStart_, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    pendingAudio_.reset();
+    audioEnded_ = false;
+    return TRUE;
+  } catch (CQVUException* e) {
+    LogException(e);
+    audioInput_.reset();
+    audioStream_ = nullptr;
+    return FALSE;
+  }
+}
+
+BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
+                          const EncoderAudioSource* source) {
+  static const char* const kWhere = "CFrameEncoder::Start";
+  try {
+    if (started_) ThrowQVUException(kWhere, 147, 1);
+    Close();
+    failed_ = false;
+    ThrowIfZero(view_, kWhere, 148);
+    ThrowIfZero(video, kWhere, 150);
+    if (video->frameRateNum <= 0) ThrowQVUException(kWhere, 151, video->frameRateNum);
+    if (video->frameRateDen <= 0) ThrowQVUException(kWhere, 152, video->frameRateDen);
+    ThrowIfZero(path, kWhere, 154);
+    ThrowIfZero(*path, kWhere, 154);
+    // YUV 4:2:0 needs even sizes; the picture must fit the block.
+    if (!EncoderPictureFits(video->width, video->height) || video->width % 2 || video->height % 2)
+      ThrowQVUException(kWhere, 155, 0);
+    outPath_ = path;
+
+    AVFormatContext* out = nullptr;
+    const int r = avformat_alloc_output_context2(&out, nullptr, nullptr, outPath_.c_str());
+    if (r < 0 || !out) ThrowQVUException(kWhere, 161, r);
+    output_.reset(out);
+    ThrowIfZero(output_->oformat, kWhere, 163);
+    if (!addVideoStream(*video)) ThrowQVUException(kWhere, 165, 0);
+    if (audio && audio->sampleRate > 0 && source && !source->path.empty()) {
+      if (!addAudioStream(*source)) ThrowQVUException(kWhere, 168, 0);
+    }
+    if (!(output_->oformat->flags & AVFMT_NOFILE))
+      ThrowIfNegative(avio_open(&output_->pb, outPath_.c_str(), AVIO_FLAG_WRITE), kWhere, 173);
+    ThrowIfNegative(avformat_write_header(output_.get(), nullptr), kWhere, 176);
+
+    width_ = video->width;
+    height_ = video->height;
+    yuvPicture_ = MakeAvFrame();
+    ThrowIfZero(yuvPicture_.get(), kWhere, 188);
+    yuvPicture_->width = width_;
+    yuvPicture_->height = height_;
+    yuvPicture_->format = video_->pix_fmt;
+    ThrowIfNegative(av_frame_get_buffer(yuvPicture_.get(), 32), kWhere, 192);
+    sws_.reset(sws_getContext(width_, height_, AV_PIX_FMT_BGRA, width_, height_, video_->pix_fmt, SWS_BILINEAR,
+                              nullptr, nullptr, nullptr));
+    ThrowIfZero(sws_.get(), kWhere, 193);
+    started_ = true;
+    return TRUE;
+  } catch (CQVUException* e) {
+    LogException(e);
+    if (e->line != 147) {
+      Close();
+      outPath_.clear();
+    }
+    return FALSE;
+  }
+}
+
+void CFrameEncoder::writeVideoPackets(const char* where, int line) {
+  for (;;) {
+    const int r = avcodec_receive_packet(video_.get(), packet_.get());
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+    ThrowIfNegative(r, where, line);
+    packet_->stream_index = videoStream_->index;
+    av_packet_rescale_ts(packet_.get(), video_->time_base, videoStream_->time_base);
+    const int w = av_interleaved_write_frame(output_.get(), packet_.get());  // takes the packet's reference
+    av_packet_unref(packet_.get());
+    ThrowIfNonZero(w, where, line + 1);
+  }
+}
+
+int64_t CFrameEncoder::videoEndInAudio() const {
+  return audioStart_ + av_rescale_q(videoPts_, video_->time_base, audioTimeBase_);
+}
+
+void CFrameEncoder::copyAudio(int64_t endTime, const char* where, int line) {
+  if (!audioInput_ || !audioStream_) return;
+  for (;;) {
+    if (!pendingAudio_) {
+      if (audioEnded_) return;
+      AvPacketPtr p = MakeAvPacket();
+      ThrowIfZero(p.get(), where, line);
+      const int r = av_read_frame(audioInput_.get(), p.get());
+      if (r < 0) {
+        audioEnded_ = true;  // the end of the source's sound (or a read error): the sound stops here
+        return;
+      }
+      if (p->stream_index != audioInputIndex_) continue;
+      if (p->pts == AV_NOPTS_VALUE) p->pts = p->dts;
+      if (p->pts == AV_NOPTS_VALUE) continue;
+      // Sound that ends before the first picture is left out; the packet that
+      // holds the first picture's moment is kept (it starts a little earlier).
+      if (p->pts + std::max<int64_t>(p->duration, 1) <= audioStart_) continue;
+      pendingAudio_ = std::move(p);
+    }
+    if (pendingAudio_->pts >= endTime) return;  // belongs to a later picture
+    AvPacketPtr p = std::move(pendingAudio_);
+    p->stream_index = audioStream_->index;
+    p->pts -= audioStart_;
+    p->dts = p->dts == AV_NOPTS_VALUE ? p->pts : p->dts - audioStart_;
+    p->pos = -1;
+    av_packet_rescale_ts(p.get(), audioTimeBase_, audioStream_->time_base);
+    ThrowIfNonZero(av_interleaved_write_frame(output_.get(), p.get()), where, line);
+  }
+}
+
+BOOL CFrameEncoder::WriteFrame(int64_t* framesWrittenOut, CAudioPacketQueue* audio) {
+  static const char* const kWhere = "CFrameEncoder::WriteFrame";
+  // The sound is read from its source; what others queued is not needed.
+  if (audio) audio->Clear();
+  if (!started_ || failed_) return FALSE;
+  try {
+    {
+      // The block is read only while it is converted; the next picture may be
+      // written while this one is being encoded.
+      CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
+      ThrowIfNegative(av_frame_make_writable(yuvPicture_.get()), kWhere, 217);
+      const uint8_t* src[4] = {view_, nullptr, nullptr, nullptr};
+      const int srcStride[4] = {width_ * 4, 0, 0, 0};
+      const int r = sws_scale(sws_.get(), src, srcStride, 0, height_, yuvPicture_->data, yuvPicture_->linesize);
+      if (r <= 0) ThrowQVUException(kWhere, 230, r);
+    }
+    ThrowIfZero(yuvPicture_->data[0], kWhere, 232);
+    yuvPicture_->pts = videoPts_++;
+    ThrowIfNegative(avcodec_send_frame(video_.get(), yuvPicture_.get()), kWhere, 242);
+    ++framesWritten_;
+    if (framesWrittenOut) *framesWrittenOut = framesWritten_;
+    writeVideoPackets(kWhere, 250);
+    copyAudio(videoEndInAudio(), kWhere, 270);
+    return TRUE;
+  } catch (CQVUException* e) {
+    LogException(e);
+    failed_ = true;
+    return FALSE;
+  }
+}
+
+BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
+  static const char* const kWhere = "CFrameEncoder::End";
+  if (audio) audio->Clear();
+  if (!started_) return FALSE;
+  started_ = false;
+  BOOL ok = TRUE;
+  try {
+    // Every picture handed over is written: the encoder gives out what it still holds.
+    ThrowIfNegative(avcodec_send_frame(video_.get(), nullptr), kWhere, 300);
+    writeVideoPackets(kWhere, 301);
+    copyAudio(videoEndInAudio(), kWhere, 307);
+    ThrowIfNegative(av_write_trailer(output_.get()), kWhere, 315);
+  } catch (CQVUException* e) {
+    LogException(e);
+    ok = FALSE;
+  }
+  Close();
+  if (ok && !failed_) {
+    // The file is complete; the camera data and the spherical box go in.
+    if (!WriteCameraUserData(outPath_.c_str())) {
+      SetErrorInfo(kWhere, 320, 0);
+      LogException(QVUExceptionRecord());
+      ok = FALSE;
+    }
+    if (!InjectSphericalMetadata(outPath_.c_str())) {
+      SetErrorInfo(kWhere, 321, 0);
+      LogException(QVUExceptionRecord());
+      ok = FALSE;
+    }
+  }
+  if (failed_) ok = FALSE;
+  outPath_.clear();
+  return ok;
+}

@@ -1,0 +1,112 @@
+// The export encoder: turns the panorama pictures the main program draws into
+// EncoderFileMap into an MP4 movie. Each step converts the picture to YUV
+// 4:2:0 and hands it to the container's default video encoder; the sound of
+// the chosen source movie is copied (not re-encoded) from its own stream,
+// timed so that it starts with the first exported picture and ends with the
+// last. At the end the encoder is drained, the file finished and
+// post-processed (camera user data, spherical-video box).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "mediaserver/AvPtr.h"
+#include "platform/os/Types.h"
+
+namespace platform {
+class SharedMemory;
+}
+class CAudioPacketQueue;
+
+struct EncoderVideoFormat {
+  int32_t width;
+  int32_t height;
+  int32_t frameRateNum;
+  int32_t frameRateDen;
+};
+
+struct EncoderAudioFormat {
+  int32_t stereo;      // nonzero: the source has other than one channel
+  int32_t sampleRate;  // 0 or less: the movie gets no sound stream
+};
+
+// Where the export's sound comes from: the source movie's sound stream, whose
+// codec parameters the export's sound stream copies and whose packets are
+// copied unchanged, and the time (on that movie's timeline) of the first
+// exported picture, where the export's sound starts.
+struct EncoderAudioSource {
+  std::string path;          // UTF-8
+  int streamIndex = -1;      // the sound stream; -1: the first one
+  int64_t startTime = 0;     // in startTimeBase units
+  AVRational startTimeBase{1, 1};
+};
+
+class CFrameEncoder {
+ public:
+  // Creates the block named after id; without it Start fails.
+  explicit CFrameEncoder(DWORD id);
+  virtual ~CFrameEncoder();
+  CFrameEncoder(const CFrameEncoder&) = delete;
+  CFrameEncoder& operator=(const CFrameEncoder&) = delete;
+
+  // Opens the output (UTF-8 path) and writes its header. A sound stream is
+  // added when audio->sampleRate > 0 and source names a movie with sound.
+  // FALSE (logged, encoder idle) on any failure, also while started.
+  virtual BOOL Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
+                     const EncoderAudioSource* source = nullptr);
+  // Encodes the picture now in the block, then the sound up to its end time.
+  // *framesWrittenOut (may be NULL) receives the pictures handed over so far,
+  // only when this picture was. After a failed step the export stays failed:
+  // every later step fails too. audio: emptied (the sound is read from its
+  // source); may be NULL.
+  virtual BOOL WriteFrame(int64_t* framesWrittenOut, CAudioPacketQueue* audio);
+  // Drains the encoder, writes the rest of the sound, finishes the file and
+  // post-processes it. FALSE when not started or when any of this failed
+  // (logged). Also cancels an export.
+  virtual BOOL End(CAudioPacketQueue* audio);
+  virtual void GetMapName(char* dst, size_t dstSize) const;
+
+  const std::string& MapName() const { return mapName_; }
+  // The block's view (read-write in this process); NULL without a block.
+  uint8_t* View() const { return view_; }
+  bool Started() const { return started_; }
+  bool Failed() const { return failed_; }
+  int64_t FramesWritten() const { return framesWritten_; }
+
+ private:
+  void Close();
+  BOOL addVideoStream(const EncoderVideoFormat& video);
+  BOOL addAudioStream(const EncoderAudioSource& source);
+  // Receives and writes every packet the encoder has ready.
+  void writeVideoPackets(const char* where, int line);
+  // Copies source sound packets whose time lies before endTime (sound time base, source timeline).
+  void copyAudio(int64_t endTime, const char* where, int line);
+  int64_t videoEndInAudio() const;
+
+  std::string mapName_;
+  std::unique_ptr<platform::SharedMemory> block_;
+  uint8_t* view_ = nullptr;
+  std::string outPath_;
+  AvOutputFormatPtr output_;
+  AVStream* videoStream_ = nullptr;
+  AvCodecContextPtr video_;
+  int64_t videoPts_ = 0;
+  int64_t framesWritten_ = 0;
+  AvFramePtr yuvPicture_;
+  SwsContextPtr sws_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  // Sound: the source's own input, its stream, and the export's stream.
+  AvInputFormatPtr audioInput_;
+  int audioInputIndex_ = -1;
+  AVStream* audioStream_ = nullptr;
+  AVRational audioTimeBase_{1, 1};  // the source stream's
+  int64_t audioStart_ = 0;          // source time of the first picture, audio time base
+  AvPacketPtr pendingAudio_;        // read but lying beyond the current picture
+  bool audioEnded_ = false;
+  AvPacketPtr packet_;
+  bool started_ = false;
+  bool failed_ = false;
+};

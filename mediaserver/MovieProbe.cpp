@@ -1,0 +1,73 @@
+#include "mediaserver/MovieProbe.h"
+
+#include <string>
+
+#include "kit/QVUException.h"
+#include "mediaserver/AvPtr.h"
+#include "mediaserver/FrameDecoder.h"
+#include "mediaserver/MovieFileOpen.h"
+#include "mediaserver/PathField.h"
+
+int MovieInfo::_getMovieInfo() {
+  static const char* const kWhere = "_getMovieInfo";
+  AvInputFormatPtr format;
+  try {
+    std::string narrow;
+    ThrowIfZero(Utf16FieldToUtf8(path, &narrow), kWhere, 36);
+
+    AVFormatContext* opened = nullptr;
+    int rc = OpenMovieFile(&opened, narrow);
+    ThrowIfNonZero(rc, kWhere, 38);
+    format.reset(opened);
+
+    rc = avformat_find_stream_info(format.get(), nullptr);
+    ThrowIfNegative(rc, kWhere, 39);
+
+    int video = -1;
+    int audio = -1;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+      const AVCodecParameters* par = format->streams[i]->codecpar;
+      if (!par) continue;
+      if (par->codec_type == AVMEDIA_TYPE_VIDEO && video < 0) video = static_cast<int>(i);
+      if (par->codec_type == AVMEDIA_TYPE_AUDIO && audio < 0) audio = static_cast<int>(i);
+    }
+    if (video < 0) ThrowQVUException(kWhere, 57, -1);
+
+    const AVStream* vs = format->streams[video];
+    ThrowIfZero(vs, kWhere, 61);
+    ThrowIfZero(vs->codecpar, kWhere, 64);
+
+    width = vs->codecpar->width;
+    height = vs->codecpar->height;
+
+    // The same duration the decoder works with; one nobody knows goes out as
+    // 0, never as the low half of FFmpeg's "no value".
+    const DurationFraction d = GetStreamDuration(format.get(), nullptr, vs);
+    duration = d.ticks == kUnknownDuration ? 0 : d.ticks;
+    timeBaseDen = d.den;
+
+    if (vs->r_frame_rate.den != 0) {
+      frameRateNum = vs->r_frame_rate.num;
+      frameRateDen = vs->r_frame_rate.den;
+    } else {
+      frameRateNum = 0;
+      frameRateDen = 1;
+    }
+
+    if (audio < 0) {
+      sampleRate = 0;
+      channels = 0;
+      bitsPerSample = 0;
+    } else {
+      const AVStream* as = format->streams[audio];
+      ThrowIfZero(as, kWhere, 83);
+      ThrowIfZero(as->codecpar, kWhere, 86);
+      sampleRate = as->codecpar->sample_rate;
+      channels = as->codecpar->ch_layout.nb_channels;
+      bitsPerSample = 16;
+    }
+  } catch (CQVUException* e) {
+    LogException(e);
+  }
+  return 0;
+}

@@ -1,0 +1,336 @@
+#include "mediaserver/RequestHandler.h"
+
+#include <chrono>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "kit/QVUException.h"
+#include "mediaserver/AudioSync.h"
+#include "mediaserver/BodyDecoder.h"
+#include "mediaserver/BodyFileMap.h"
+#include "mediaserver/FrameDecoder.h"
+#include "mediaserver/EncoderFileMap.h"
+#include "mediaserver/ExportAudioSource.h"
+#include "mediaserver/FrameDecoderPlay.h"
+#include "mediaserver/FrameEncoder.h"
+#include "mediaserver/PathField.h"
+#include "mediaserver/RequestMath.h"
+
+namespace {
+
+const char* const kWhere = "CMainThread::threadProc";
+
+bool IsPresent(const char16_t (&path)[kPathUnits]) { return path[0] != 0; }
+
+// Duration of a movie on the wire: a duration nobody knows goes out as 0.
+int64_t WireDuration(const DurationFraction& d) { return d.ticks == kUnknownDuration ? 0 : d.ticks; }
+
+}  // namespace
+
+CRequestHandler::CRequestHandler(DWORD id, ReplySink sink)
+    : sink_(std::move(sink)),
+      body_(std::make_unique<CBodyDecoder>(id)),
+      encoder_(std::make_unique<CFrameEncoder>(id)),
+      audioSync_(std::make_unique<CAudioSync>()) {
+}
+
+CRequestHandler::~CRequestHandler() {
+  // The export's sound queue goes first, then the synchroniser, the encoder
+  // and the body decoder with its block.
+  exportAudio_.Clear();
+  audioSync_.reset();
+  encoder_.reset();
+  body_.reset();
+}
+
+bool CRequestHandler::Handle(const PipeMessage& request) {
+  const uint32_t type = static_cast<uint32_t>(request.type);
+  if (type > static_cast<uint32_t>(kLastRequestType)) return false;  // dropped, no reply
+  switch (request.type) {
+    case ReqClose:
+      // A running export is completed before the server ends, in either mode,
+      // so no finished picture is lost.
+      finishExport();
+      return true;
+    case ReqGetMovieInfo: onGetMovieInfo(request); break;
+    case ReqGetFileMapName: onGetFileMapName(); break;
+    case ReqOpenFiles: onOpenFiles(request); break;
+    case ReqSeek: onSeek(request); break;
+    case ReqSetStartOffsets: onSetStartOffsets(request); break;
+    case ReqExportStart: onExportStart(request); break;
+    case ReqAudioSync: onAudioSync(); break;
+    case ReqExportFrame: onExportFrame(); break;
+    case ReqExportEnd: onExportEnd(); break;
+    case ReqPlayStart: onPlayStart(); break;
+    case ReqPlayNextFrame: onPlayNextFrame(); break;
+    case ReqPlayResync: onPlayResync(); break;
+    case ReqPlayStop: onPlayStop(); break;
+  }
+  return false;
+}
+
+void CRequestHandler::SendCloseReply() { sendReply(ReqClose, nullptr, 0); }
+
+void CRequestHandler::sendReply(int32_t type, const void* record, size_t size) {
+  InitReply(reply_, type);
+  if (record && size) std::memcpy(reply_.payload, record, size);
+  if (sink_) sink_(reply_);
+}
+
+void CRequestHandler::onGetMovieInfo(const PipeMessage& request) {
+  MovieInfo info = ReadPayload<MovieInfo>(request);
+  info._getMovieInfo();
+  sendReply(ReqGetMovieInfo, info);
+}
+
+void CRequestHandler::onGetFileMapName() {
+  FileMapNames names{};
+  if (body_->Valid()) {
+    body_->GetMapName(names.entries[0].name, sizeof(names.entries[0].name));
+    names.entries[0].size = static_cast<int32_t>(kBodyFileMapSize);
+  }
+  if (encoder_->View()) {
+    encoder_->GetMapName(names.entries[1].name, sizeof(names.entries[1].name));
+    names.entries[1].size = static_cast<int32_t>(kEncoderFileMapSize);
+  }
+  sendReply(ReqGetFileMapName, names);
+}
+
+void CRequestHandler::onOpenFiles(const PipeMessage& request) {
+  const FileOpenRequest open = ReadPayload<FileOpenRequest>(request);
+  const bool present0 = IsPresent(open.files[0].path);
+  const bool present1 = IsPresent(open.files[1].path);
+  try {
+    if (present0 && present1) {
+      mode_ = Mode::TwoFile;
+      std::string narrow0;
+      std::string narrow1;
+      // A path that does not end within its field is refused before use.
+      ThrowIfZero(Utf16FieldToUtf8(open.files[0].path, &narrow0), kWhere, 200);
+      ThrowIfZero(Utf16FieldToUtf8(open.files[1].path, &narrow1), kWhere, 200);
+      ThrowIfZero(body_->SetFiles(open.files[0].path, open.files[1].path), kWhere, 200);
+      const Rational64 offsets[FILE_NUM] = {open.files[0].startOffset, open.files[1].startOffset};
+      body_->SetStartOffsets(offsets);
+      int64_t frames[FILE_NUM] = {0, 0};
+      ThrowIfZero(body_->SeekFrames(0.0, frames), kWhere, 203);
+      ThrowIfZero(audioSync_->SetFile(narrow0.c_str(), narrow1.c_str()), kWhere, 205);
+    } else {
+      ThrowIfZero(present0 || present1, kWhere, 209);
+      mode_ = Mode::SingleFile;
+      const auto& path = present0 ? open.files[0].path : open.files[1].path;
+      std::string narrow;
+      ThrowIfZero(Utf16FieldToUtf8(path, &narrow), kWhere, 211);
+      ThrowIfZero(body_->SetSingleFile(path), kWhere, 211);
+      int64_t frame = 0;
+      ThrowIfZero(body_->SeekSingleFrame(-1.0, &frame), kWhere, 212);
+    }
+  } catch (CQVUException* e) {
+    LogException(e);
+    mode_ = Mode::TwoFile;
+  }
+
+  FileOpenReply reply{};
+  FileOpenResult* slots[FILE_NUM] = {&reply.file0, &reply.file1};
+  for (uint8_t i = 0; i < FILE_NUM; ++i) {
+    int width = 0;
+    int height = 0;
+    body_->GetFrameSize(i, &width, &height);
+    FrameFraction rate{0, 1};
+    DurationFraction duration{0, 1};
+    if (!body_->GetTimeInfo(i, &rate, &duration)) {
+      rate = {0, 1};
+      duration = {0, 1};
+    }
+    slots[i]->width = width;
+    slots[i]->height = height;
+    slots[i]->duration = WireDuration(duration);
+    slots[i]->timeBaseDen = duration.den;
+    slots[i]->frameRateNum = rate.num;
+    slots[i]->frameRateDen = rate.den;
+  }
+  sendReply(ReqOpenFiles, reply);
+}
+
+void CRequestHandler::onSeek(const PipeMessage& request) {
+  const Rational64 position = ReadPayload<Rational64>(request);
+  SeekReply reply{{0, 0}};
+  double fraction = 0.0;
+  if (SeekFraction(position.num, position.den, &fraction)) {
+    int64_t frames[FILE_NUM] = {0, 0};
+    BOOL ok = FALSE;
+    if (mode_ == Mode::TwoFile) {
+      ok = body_->SeekFrames(fraction, frames);
+    } else {
+      ok = body_->SeekSingleFrame(fraction, &frames[0]);
+      frames[1] = 0;
+    }
+    // Frame numbers are reported only for a seek that happened.
+    if (ok) {
+      reply.frames[0] = frames[0];
+      reply.frames[1] = frames[1];
+    }
+  }
+  sendReply(ReqSeek, reply);
+}
+
+void CRequestHandler::onSetStartOffsets(const PipeMessage& request) {
+  if (mode_ != Mode::TwoFile) return;
+  const AudioSyncResult offsets = ReadPayload<AudioSyncResult>(request);
+  body_->SetStartOffsets(offsets.offsets);
+}
+
+void CRequestHandler::onExportStart(const PipeMessage& request) {
+  ExportStartReply reply{0};
+  // A second start while an export runs is refused before it could move the
+  // running export's pictures or change its total.
+  if (mode_ != Mode::TwoFile || encoder_->Started()) {
+    sendReply(ReqExportStart, reply);
+    return;
+  }
+  const ExportStartParams params = ReadPayload<ExportStartParams>(request);
+  exportPercent_ = 0;
+  // The sound of an export always starts afresh.
+  exportAudio_.Clear();
+  try {
+    // Checked before anything changes: a path that ends within its field and
+    // two ranges with denominators.
+    std::string outPath;
+    ThrowIfZero(Utf16FieldToUtf8(params.outputPath, &outPath), kWhere, 271);
+    ThrowIfZero(params.start.den != 0 && params.end.den != 0, kWhere, 272);
+
+    body_->SetAudioTarget(params.soundSource, &exportAudio_);
+    int64_t reached[FILE_NUM] = {0, 0};
+    const double start = static_cast<double>(params.start.num) / static_cast<double>(params.start.den);
+    ThrowIfZero(body_->SeekFrames(start, reached), kWhere, 275);
+
+    EncoderVideoFormat video{params.width, params.height, 0, 0};
+    body_->GetMinFrameRate(&video.frameRateNum, &video.frameRateDen);
+
+    const int64_t remaining = std::min(body_->GetFrameCount(0), body_->GetFrameCount(1));
+    int64_t total = 0;
+    ThrowIfZero(ExportFrameTotal(remaining, params.start.num, params.start.den, params.end.num,
+                                 params.end.den, &total),
+                kWhere, 283);
+    exportTotal_ = total;
+
+    int32_t info[2] = {0, 0};
+    body_->GetAudioInfo(static_cast<uint8_t>(params.soundSource & 0xFF), info);
+    EncoderAudioFormat audio{info[0], info[1]};
+    // The export's sound starts at the time of its first picture in the
+    // sound-source movie.
+    EncoderAudioSource source;
+    const bool withSound = (params.soundSource == 0 || params.soundSource == 1) && info[1] > 0 &&
+                           MakeExportAudioSource(*body_, params.soundSource, reached[params.soundSource & 1],
+                                                 &source);
+    if (!withSound) audio = {0, 0};
+    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr), kWhere,
+                290);
+    reply.started = 1;
+  } catch (CQVUException* e) {
+    LogException(e);
+  }
+  sendReply(ReqExportStart, reply);
+}
+
+void CRequestHandler::onAudioSync() {
+  const auto t0 = std::chrono::steady_clock::now();
+  int64_t lag = 0;
+  if (mode_ == Mode::TwoFile) {
+    try {
+      FrameFraction rates[FILE_NUM];
+      body_->GetFrameRates(rates);
+      const AVRational avRates[FILE_NUM] = {{rates[0].num, rates[0].den}, {rates[1].num, rates[1].den}};
+      ThrowIfZero(audioSync_->Seek(nullptr), kWhere, 362);
+      ThrowIfZero(audioSync_->Start(avRates, &lag), kWhere, 364);
+    } catch (CQVUException* e) {
+      LogException(e);
+    }
+  }
+  const uint8_t lead = lag < 0 ? 1 : 0;
+  const uint8_t other = 1 - lead;
+  FrameFraction rate{0, 1};
+  DurationFraction duration{0, 1};
+  body_->GetTimeInfo(lead, &rate, &duration);
+  // The offset is converted with the movie's whole frame count, the same
+  // conversion that turns it back into frames when it is set as start offset.
+  int64_t offset = 0;
+  if (lag != 0 && duration.ticks != kUnknownDuration) {
+    const int64_t totalFrames = body_->Player(lead).GetFrameCount();
+    offset = FramesToTicks(std::llabs(lag), totalFrames, duration.ticks);
+  }
+  AudioSyncResult reply{};
+  reply.offsets[lead] = {offset, duration.den};
+  reply.offsets[other] = {0, 1};
+
+  const auto elapsed = std::chrono::steady_clock::now() - t0;
+  const auto minimum = std::chrono::milliseconds(audioSyncMinimumMs_);
+  if (elapsed < minimum) std::this_thread::sleep_for(minimum - elapsed);
+  sendReply(ReqAudioSync, reply);
+}
+
+void CRequestHandler::onExportFrame() {
+  ExportStepResult reply{0, 0};
+  if (mode_ != Mode::TwoFile || exportTotal_ < 0 || !encoder_->Started()) {
+    // No export runs: the progress of the last one stays where it stopped.
+    reply.percent = mode_ == Mode::TwoFile ? exportPercent_ : 0;
+    sendReply(ReqExportFrame, reply);
+    return;
+  }
+  int64_t written = 0;
+  if (!encoder_->WriteFrame(&written, &exportAudio_)) {
+    // A failed step is reported, and the progress never counts on after it.
+    reply.percent = exportPercent_;
+    sendReply(ReqExportFrame, reply);
+    return;
+  }
+  reply.ok = 1;
+  reply.percent = ExportPercent(written, exportTotal_);
+  bool done = written >= exportTotal_;
+  if (!done) {
+    int eos = 0;
+    const BOOL next = body_->NextFrames(&eos);
+    // A movie that ended makes the picture just written the last one.
+    done = eos != 0;
+    if (!done && !next) reply.ok = 0;
+  }
+  if (done) {
+    // Only a completed file counts as 100 %.
+    if (finishExport()) {
+      reply.percent = 100;
+    } else {
+      reply.ok = 0;
+      reply.percent = exportPercent_;
+    }
+  }
+  if (reply.ok) exportPercent_ = reply.percent;
+  sendReply(ReqExportFrame, reply);
+}
+
+void CRequestHandler::onExportEnd() {
+  if (mode_ != Mode::TwoFile) return;
+  finishExport();
+}
+
+bool CRequestHandler::finishExport() {
+  exportTotal_ = -1;
+  const bool running = encoder_->Started();
+  const bool finished = running ? encoder_->End(&exportAudio_) != FALSE : true;
+  exportAudio_.Clear();
+  body_->SetAudioTarget(-1, nullptr);
+  return finished;
+}
+
+void CRequestHandler::onPlayStart() { body_->PlayStart(); }
+
+void CRequestHandler::onPlayNextFrame() {
+  // The play layout would overwrite the two pictures of two-file mode.
+  if (mode_ == Mode::SingleFile) body_->PlayNextFrame();
+  sendReply(ReqPlayNextFrame, PlayNextFrameReply{0});
+}
+
+void CRequestHandler::onPlayResync() { body_->PlayResync(); }
+
+void CRequestHandler::onPlayStop() { body_->PlayStop(); }

@@ -1,0 +1,74 @@
+// What the "Main" thread does with each request: it owns the media objects
+// (body decoder, export encoder, sound synchroniser, the export's sound queue)
+// for the life of the thread and answers one request at a time. Every reply is
+// built in one block and handed to the reply sink, which returns once the
+// block is on the pipe.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "mediaserver/PacketQueue.h"
+#include "mediaserver/Protocol.h"
+#include "platform/os/Types.h"
+
+class CBodyDecoder;
+class CAudioSync;
+class CFrameEncoder;
+
+class CRequestHandler {
+ public:
+  using ReplySink = std::function<void(const PipeMessage&)>;
+
+  // Builds the media objects; the shared blocks exist when this returns.
+  CRequestHandler(DWORD id, ReplySink sink);
+  ~CRequestHandler();
+  CRequestHandler(const CRequestHandler&) = delete;
+  CRequestHandler& operator=(const CRequestHandler&) = delete;
+
+  // Handles one request block. Returns true when it was ReqClose (the
+  // request loop ends). A type outside 0..13 is dropped without a reply.
+  bool Handle(const PipeMessage& request);
+  // Reply 0, the last block of the server.
+  void SendCloseReply();
+
+  // Time ReqAudioSync takes at least (ms); settable for tests of the handler.
+  void SetAudioSyncMinimumMs(uint32_t ms) { audioSyncMinimumMs_ = ms; }
+
+ private:
+  enum class Mode { TwoFile, SingleFile };
+
+  void onGetMovieInfo(const PipeMessage& request);
+  void onGetFileMapName();
+  void onOpenFiles(const PipeMessage& request);
+  void onSeek(const PipeMessage& request);
+  void onSetStartOffsets(const PipeMessage& request);
+  void onExportStart(const PipeMessage& request);
+  void onAudioSync();
+  void onExportFrame();
+  void onExportEnd();
+  void onPlayStart();
+  void onPlayNextFrame();
+  void onPlayResync();
+  void onPlayStop();
+
+  // Ends a running export; false when its file could not be completed.
+  bool finishExport();
+  void sendReply(int32_t type, const void* record, size_t size);
+  template <class T>
+  void sendReply(int32_t type, const T& record) {
+    sendReply(type, &record, sizeof(T));
+  }
+
+  ReplySink sink_;
+  std::unique_ptr<CBodyDecoder> body_;
+  std::unique_ptr<CFrameEncoder> encoder_;
+  std::unique_ptr<CAudioSync> audioSync_;
+  CAudioPacketQueue exportAudio_{16, 16};
+  int64_t exportTotal_ = -1;
+  int32_t exportPercent_ = 0;
+  Mode mode_ = Mode::TwoFile;
+  uint32_t audioSyncMinimumMs_ = 1500;
+  PipeMessage reply_{};
+};

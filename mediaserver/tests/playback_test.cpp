@@ -1,0 +1,149 @@
+// Playback decoding of a single movie: the play header, the start picture,
+// the sound behind each picture as 16-bit samples, the end flag, and late
+// pictures skipped without losing reference pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "mediaserver/BodyPlayHeader.h"
+#include "mediaserver/FrameDecoderPlay.h"
+#include "tests/Fixtures.h"
+
+namespace {
+
+// A playback decoder whose millisecond clock the test moves.
+class TestPlayer : public CFrameDecoderPlay {
+ public:
+  uint32_t now = 1000;
+  uint32_t stepPerCall = 0;  // added at every clock reading
+
+ protected:
+  uint32_t TimeGetTime() const override {
+    auto* self = const_cast<TestPlayer*>(this);
+    self->now += stepPerCall;
+    return now;
+  }
+};
+
+constexpr int kSize = 256;
+constexpr size_t kPicture = size_t(kSize) * kSize * 4;
+
+struct Block {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kBodyHeaderSize + kPicture + 256 * 1024, 0xCD);
+  const BodyPlayHeader& header() const { return *reinterpret_cast<const BodyPlayHeader*>(bytes.data()); }
+  int frameNumber() const { return qvtest::ReadFrameNumber(bytes.data() + kBodyHeaderSize, kSize, kSize, kSize * 4); }
+  const int16_t* sound() const { return reinterpret_cast<const int16_t*>(bytes.data() + header().soundOffset); }
+};
+
+TEST(Playback, PicturesFromTheStartFrameWithTheirSoundUntilTheEnd) {
+  TestPlayer player;
+  ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(qvtest::FixtureId::WithSound)));
+  ASSERT_TRUE(player.PlayStart(30));
+  EXPECT_EQ(player.AudioChannels(), 2);
+  Block block;
+
+  int pictures = 0;
+  int64_t soundFrames = 0;
+  int64_t lastTime = -1;
+  while (player.PlayNextFrameInto(block.bytes.data(), block.bytes.size())) {
+    const BodyPlayHeader& h = block.header();
+    ASSERT_EQ(h.one, 1);
+    ASSERT_EQ(h.endFlag, 0);
+    ASSERT_EQ(h.picture.offset, 48);
+    ASSERT_EQ(h.picture.width, kSize);
+    ASSERT_EQ(h.picture.height, kSize);
+    ASSERT_EQ(h.picture.lineSize, kSize * 4);
+    ASSERT_EQ(h.soundOffset, int32_t(48 + kPicture));
+    EXPECT_EQ(block.frameNumber(), 30 + pictures) << "every picture in order, the first is the start frame";
+    EXPECT_GT(h.pictureTime, lastTime);
+    lastTime = h.pictureTime;
+    if (pictures == 0) {
+      EXPECT_EQ(h.pictureTime, 10000000) << "frame 30 at 30 per second";
+      ASSERT_GT(h.soundFrames, 0);
+      EXPECT_GE(h.soundTime, h.pictureTime - 250000) << "the sound starts at the start frame";
+      EXPECT_LE(h.soundTime, h.pictureTime + 250000);
+      bool loud = false;
+      for (int i = 0; i < h.soundFrames * 2; ++i) loud = loud || std::abs(block.sound()[i]) > 1000;
+      EXPECT_TRUE(loud) << "16-bit samples of the tone";
+    }
+    soundFrames += h.soundFrames;
+    ++pictures;
+    ASSERT_LT(pictures, 100);
+  }
+  EXPECT_EQ(pictures, 30);
+  // All the sound from the start frame (1 s) to the end of the sound, give or take a packet.
+  const AVStream* audio = player.GetAudioStream(nullptr);
+  ASSERT_TRUE(audio);
+  const double soundEnd = std::min(2.0, audio->duration * av_q2d(audio->time_base));
+  EXPECT_NEAR(double(soundFrames), (soundEnd - 1.0) * 48000.0, 2048.0);
+
+  // At the end: flag 1 on every further call, the picture fields stay.
+  const BodyPlayHeader last = block.header();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(player.PlayNextFrameInto(block.bytes.data(), block.bytes.size()));
+    EXPECT_EQ(block.header().endFlag, 1);
+    EXPECT_EQ(block.header().picture.width, last.picture.width);
+    EXPECT_EQ(block.header().pictureTime, last.pictureTime);
+  }
+}
+
+TEST(Playback, AMovieWithoutSoundPlaysSilently) {
+  TestPlayer player;
+  ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(qvtest::FixtureId::NoSoundShort)));
+  EXPECT_FALSE(player.PlayStart(0)) << "reported, but it plays";
+  Block block;
+  int pictures = 0;
+  while (player.PlayNextFrameInto(block.bytes.data(), block.bytes.size())) {
+    EXPECT_EQ(block.header().soundFrames, 0);
+    EXPECT_EQ(block.header().soundTime, 0);
+    EXPECT_EQ(block.frameNumber(), pictures);
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 20);
+}
+
+TEST(Playback, LatePicturesAreSkippedWithoutLosingReferences) {
+  TestPlayer player;
+  ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(qvtest::FixtureId::WithSound)));
+  ASSERT_TRUE(player.PlayStart(0));
+  Block block;
+  ASSERT_TRUE(player.PlayNextFrameInto(block.bytes.data(), block.bytes.size()));
+  EXPECT_EQ(block.frameNumber(), 0);
+  // The clock now runs far ahead of the decoding.
+  player.stepPerCall = 40;
+  int pictures = 1;
+  int last = 0;
+  while (player.PlayNextFrameInto(block.bytes.data(), block.bytes.size())) {
+    const int n = block.frameNumber();
+    EXPECT_GT(n, last) << "a picture whose references were dropped would not read back";
+    last = n;
+    ++pictures;
+    ASSERT_LT(pictures, 100);
+  }
+  EXPECT_LT(pictures, 60) << "late pictures were skipped";
+  EXPECT_EQ(block.header().endFlag, 1);
+}
+
+TEST(Playback, NoMovieOrNoRoomGivesTheEndFlag) {
+  TestPlayer player;
+  std::vector<uint8_t> small(kBodyHeaderSize + 100, 0);
+  EXPECT_FALSE(player.PlayNextFrameInto(small.data(), small.size()));
+  EXPECT_EQ(reinterpret_cast<const BodyPlayHeader*>(small.data())->endFlag, 1);
+  ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(qvtest::FixtureId::WithSound)));
+  ASSERT_TRUE(player.PlayStart(0));
+  // A picture larger than the room it would go into is not written.
+  EXPECT_FALSE(player.PlayNextFrameInto(small.data(), small.size()));
+  EXPECT_EQ(reinterpret_cast<const BodyPlayHeader*>(small.data())->endFlag, 1);
+  EXPECT_FALSE(player.PlayStart(61));
+}
+
+TEST(Playback, FloatSamplesBecome16BitByTruncation) {
+  EXPECT_EQ(CFrameDecoderPlay::FloatToS16(0.5f), 16383);
+  EXPECT_EQ(CFrameDecoderPlay::FloatToS16(1.5f), 32767);
+  EXPECT_EQ(CFrameDecoderPlay::FloatToS16(-1.5f), -32767);
+  EXPECT_EQ(CFrameDecoderPlay::FloatToS16(0.0f), 0);
+}
+
+}  // namespace

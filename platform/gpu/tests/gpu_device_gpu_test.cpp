@@ -1,0 +1,139 @@
+// The device on Mesa's surfaceless platform (llvmpipe here and in CI).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "platform/gpu/Gpu.h"
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<GpuDevice> MakeDevice() {
+  std::shared_ptr<GpuDevice> device;
+  EXPECT_EQ(GpuDevice::Create(GpuDriver::Software, &device), S_OK);
+  return device;
+}
+
+std::vector<uint8_t> Pattern(uint32_t w, uint32_t h, uint32_t pitch) {
+  std::vector<uint8_t> v(static_cast<size_t>(pitch) * h, 0xEE);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (uint32_t c = 0; c < 4; ++c) v[y * pitch + x * 4 + c] = static_cast<uint8_t>(x * 7 + y * 13 + c * 61);
+  return v;
+}
+
+TextureDesc ColourTarget(uint32_t w, uint32_t h) {
+  TextureDesc d;
+  d.width = w;
+  d.height = h;
+  d.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
+  return d;
+}
+
+}  // namespace
+
+TEST(GpuDevice, SurfacelessContextComesUpWithGl33) {
+  auto device = MakeDevice();
+  ASSERT_TRUE(device);
+  EXPECT_FALSE(device->RendererName().empty());
+  EXPECT_GE(epoxy_gl_version(), 33);
+}
+
+TEST(GpuDevice, UploadAndReadBackAreByteExactTopRowFirst) {
+  auto device = MakeDevice();
+  ASSERT_TRUE(device);
+  const uint32_t w = 37, h = 23, pitch = 41 * 4;  // padded source rows
+  auto src = Pattern(w, h, pitch);
+  std::shared_ptr<GpuTexture> tex;
+  SubresourceData init{src.data(), pitch};
+  ASSERT_EQ(device->CreateTexture2D(ColourTarget(w, h), &init, &tex), S_OK);
+
+  std::vector<uint8_t> out(w * h * 4, 0);
+  ASSERT_EQ(device->ReadPixels(tex, Rect{0, 0, (int)w, (int)h}, out.data(), w * 4, out.size()), S_OK);
+  for (uint32_t y = 0; y < h; ++y) ASSERT_EQ(0, std::memcmp(&out[y * w * 4], &src[y * pitch], w * 4)) << "row " << y;
+
+  // Through a staging texture, as the export read-back does.
+  TextureDesc sd;
+  sd.width = w;
+  sd.height = h;
+  sd.usage = GpuUsage::Staging;
+  sd.cpuAccessFlags = GPU_CPU_ACCESS_READ;
+  std::shared_ptr<GpuTexture> staging;
+  ASSERT_EQ(device->CreateTexture2D(sd, nullptr, &staging), S_OK);
+  ASSERT_EQ(device->CopyResource(staging, tex), S_OK);
+  MappedTexture m;
+  ASSERT_EQ(device->Map(staging, GpuMap::Read, &m), S_OK);
+  for (uint32_t y = 0; y < h; ++y)
+    ASSERT_EQ(0, std::memcmp(static_cast<uint8_t*>(m.data) + y * m.rowPitch, &src[y * pitch], w * 4));
+  device->Unmap(staging);
+
+  // A dynamic texture written through a write-discard map, then a sub-rectangle update.
+  TextureDesc dd = ColourTarget(w, h);
+  dd.usage = GpuUsage::Dynamic;
+  dd.cpuAccessFlags = GPU_CPU_ACCESS_WRITE;
+  std::shared_ptr<GpuTexture> dyn;
+  ASSERT_EQ(device->CreateTexture2D(dd, nullptr, &dyn), S_OK);
+  ASSERT_EQ(device->Map(dyn, GpuMap::WriteDiscard, &m), S_OK);
+  for (uint32_t y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(m.data) + y * m.rowPitch, &src[y * pitch], w * 4);
+  device->Unmap(dyn);
+  std::fill(out.begin(), out.end(), 0);
+  ASSERT_EQ(device->ReadPixels(dyn, Rect{0, 0, (int)w, (int)h}, out.data(), w * 4, out.size()), S_OK);
+  for (uint32_t y = 0; y < h; ++y) ASSERT_EQ(0, std::memcmp(&out[y * w * 4], &src[y * pitch], w * 4));
+}
+
+TEST(GpuDevice, ReadBackOfAFullPanoramaIsExactlyItsSize) {
+  auto device = MakeDevice();
+  ASSERT_TRUE(device);
+  std::shared_ptr<GpuTexture> tex;
+  ASSERT_EQ(device->CreateTexture2D(ColourTarget(3840, 1920), nullptr, &tex), S_OK);
+  std::shared_ptr<GpuRenderTargetView> rtv;
+  ASSERT_EQ(device->CreateRenderTargetView(tex, &rtv), S_OK);
+  const float colour[4] = {1.0f, 0.0f, 0.5f, 1.0f};
+  device->ClearRenderTargetView(rtv, colour);
+  const size_t size = 3840u * 1920u * 4u;
+  EXPECT_EQ(size, 29491200u);
+  std::vector<uint8_t> out(size + 64, 0x5A);
+  ASSERT_EQ(device->ReadPixels(tex, Rect{0, 0, 3840, 1920}, out.data(), 3840 * 4, size), S_OK);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[2], 128);
+  EXPECT_EQ(out[size - 4], 255);
+  for (size_t k = size; k < out.size(); ++k) ASSERT_EQ(out[k], 0x5A) << "wrote past the picture";
+  // One byte short of the picture: refused, nothing written.
+  std::fill(out.begin(), out.end(), 0x5A);
+  EXPECT_EQ(device->ReadPixels(tex, Rect{0, 0, 3840, 1920}, out.data(), 3840 * 4, size - 1), E_INVALIDARG);
+  EXPECT_EQ(out[0], 0x5A);
+}
+
+TEST(GpuDevice, RefusesBadCreations) {
+  auto device = MakeDevice();
+  ASSERT_TRUE(device);
+  std::shared_ptr<GpuTexture> tex;
+  EXPECT_EQ(device->CreateTexture2D(ColourTarget(0, 16), nullptr, &tex), E_INVALIDARG);
+  EXPECT_EQ(device->CreateTexture2D(ColourTarget(1 << 20, 16), nullptr, &tex), E_INVALIDARG);
+  EXPECT_FALSE(tex);
+  TextureDesc plain;
+  plain.width = plain.height = 4;
+  plain.bindFlags = GPU_BIND_SHADER_RESOURCE;
+  ASSERT_EQ(device->CreateTexture2D(plain, nullptr, &tex), S_OK);
+  std::shared_ptr<GpuRenderTargetView> rtv;
+  EXPECT_EQ(device->CreateRenderTargetView(tex, &rtv), E_INVALIDARG);  // not bound as a target
+  MappedTexture m;
+  EXPECT_EQ(device->Map(tex, GpuMap::WriteDiscard, &m), E_INVALIDARG);  // not dynamic
+  std::shared_ptr<GpuBuffer> buffer;
+  EXPECT_EQ(device->CreateBuffer(BufferDesc{}, nullptr, &buffer), E_INVALIDARG);
+  std::shared_ptr<GpuEffect> effect;
+  const char broken[] = "QVEFFECT 1\ntechnique T\nvertex 0\nvoid main() { gl_Position = vec4(0); }\nend\n";
+  std::string errors;
+  EXPECT_EQ(device->CreateEffectFromMemory(broken, sizeof(broken) - 1, &effect, &errors), E_FAIL);
+  EXPECT_NE(errors.find("lacks a stage"), std::string::npos) << errors;
+  const char badGlsl[] =
+      "QVEFFECT 1\ntechnique T\nvertex 0\nvoid main() { gl_Position = nope; }\nend\n"
+      "fragment 0\nout vec4 c; void main() { c = vec4(1); }\nend\n";
+  EXPECT_EQ(device->CreateEffectFromMemory(badGlsl, sizeof(badGlsl) - 1, &effect, &errors), E_FAIL);
+  EXPECT_NE(errors.find("vertex stage of pass 0"), std::string::npos) << errors;
+  EXPECT_FALSE(effect);
+}

@@ -1,0 +1,336 @@
+#include "renderer/EqRectExpander.h"
+
+#include <new>
+#include <vector>
+
+#include "kit/DebugLog.h"
+#include "renderer/ColourMatch.h"
+#include "renderer/EffectVars.h"
+#include "renderer/EqRectMeshes.h"
+#include "renderer/EqRectView.h"
+#include "renderer/RenderUtil.h"
+#include "renderer/SingleEqrExpander.h"
+
+using platform::GpuBuffer;
+using platform::GpuDevice;
+using platform::GpuEffect;
+using platform::GpuRasterizerState;
+
+namespace {
+
+constexpr float kNoBlendFactor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr uint32_t kSampleMask = 0xFFFFFFFFu;
+constexpr float kClearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+std::shared_ptr<GpuBuffer> uploadMesh(GpuDevice* device, const std::vector<ExpanderVertex>& vertices,
+                                      const char* where, int line) {
+  HRESULT hr = E_FAIL;
+  std::shared_ptr<GpuBuffer> buffer;
+  if (device != nullptr) {
+    buffer = CBaseExpander::CreateVertexBuffer(device, vertices.data(), static_cast<uint32_t>(vertices.size()), &hr);
+  }
+  if (!buffer) {
+    if (SUCCEEDED(hr)) hr = E_FAIL;
+    LogHrError(hr, where, line);
+    DebugLog(where, line, "createPanoramaVtx hr:0x%08X\r\n", static_cast<unsigned>(hr));
+  }
+  return buffer;
+}
+
+}  // namespace
+
+CBaseExpander* CreateExpanderForMode(int32_t mode) {
+  switch (mode) {
+    case 0:
+      return new (std::nothrow) CEqRectExpander(0, 0);
+    case 1:
+      return new (std::nothrow) CEqRectExpander(1, 0);
+    case 2:
+      return new (std::nothrow) CEqRectExpander(0, 1);
+    case 3:
+      return new (std::nothrow) CEqRectExpander(1, 1);
+    case 4:
+      return new (std::nothrow) CSingleEqrExpander();
+    default:
+      return nullptr;
+  }
+}
+
+float CEqRectExpander::viewPan = 0.0f;
+float CEqRectExpander::viewTilt = 0.0f;
+float CEqRectExpander::viewZoom = 1.0f;
+
+CEqRectExpander::CEqRectExpander(int fbArg, int sharpArg) : CBaseExpander(0, 1.0f), fb(fbArg), sharp(sharpArg) {}
+
+CEqRectExpander::~CEqRectExpander() {
+  for (int lens = 0; lens < 2; ++lens) {
+    lensMesh[lens].reset();
+    lensRasterizer[lens].reset();
+  }
+  sphereMesh.reset();
+}
+
+// ---- lens sizes and calibration -------------------------------------------
+
+HRESULT CEqRectExpander::SetInputSize(uint8_t lens, GpuDevice* device, FrameSize16 frame, FrameSize16 tex,
+                                      float lensAngle) {
+  const float before = lensHalfAngle;
+  const HRESULT hr = CBaseExpander::SetInputSize(lens, device, frame, tex, lensAngle);
+  if (FAILED(hr)) {
+    LogHrError(hr, "CEqRectExpander::SetInputSize", __LINE__);
+    return hr;
+  }
+  if (lensHalfAngle != before) {
+    rebuildLensMesh(0, device);
+    rebuildLensMesh(1, device);
+  }
+  if (lens < 2) {
+    CColourMatch::Process().BuildSamplingTable(lens, inputSize[lens].frameWidth,
+                                               lensmodel::IsLens107(lensHalfAngle) ? 0 : 1);
+  }
+  return S_OK;
+}
+
+void CEqRectExpander::SetLensOffset(uint8_t lens, float x, float y) { calibration.SetLensOffset(lens, x, y); }
+void CEqRectExpander::SetRadiusCoef(uint8_t lens, float coef) { calibration.SetRadiusCoef(lens, coef); }
+void CEqRectExpander::SetRoll(uint8_t lens, float radians) { calibration.SetRoll(lens, radians); }
+void CEqRectExpander::SetLensShading(uint8_t lens, int32_t flag) { calibration.SetLensShading(lens, flag); }
+
+float CEqRectExpander::projectToLens(float lambda, float beta, float* u, float* v, float* angle) const {
+  return lensmodel::ProjectToLens(lambda, beta, lensHalfAngle, u, v, angle);
+}
+
+// ---- colour matching --------------------------------------------------------
+
+void CEqRectExpander::SampleColour(uint8_t lens, const uint8_t* pixels, int32_t pitch) {
+  if (lens > 1) return;
+  CColourMatch::Process().SampleColour(lens, pixels, pitch, inputSize[lens].frameWidth, inputSize[lens].frameHeight);
+}
+
+HRESULT CEqRectExpander::MatchColourNow(const RenderContext*) {
+  CColourMatch::Process().MatchNow();
+  return S_OK;
+}
+
+void CEqRectExpander::MatchColour() { CColourMatch::Process().MatchSmoothed(); }
+
+// ---- view ------------------------------------------------------------------
+
+void CEqRectExpander::ResetPanTiltZoom() {
+  viewPan = 0.0f;
+  viewTilt = 0.0f;
+  viewZoom = 1.0f;
+}
+
+void CEqRectExpander::MoveView(float x, float y) {
+  sphereview::MoveView(&viewPan, &viewTilt, viewZoom, x, y, viewSize.width, viewSize.height);
+}
+
+void CEqRectExpander::SetViewPosition(float x, float y) {
+  viewPan = 360.0f * x;
+  viewTilt = 360.0f * y;
+}
+
+void CEqRectExpander::Zoom(float step) { sphereview::StepZoom(&viewZoom, step); }
+
+void CEqRectExpander::SetZoom(float value) { viewZoom = 1.5f * value + 0.5f; }
+
+void CEqRectExpander::Reserved17(int32_t, int32_t) {}
+void CEqRectExpander::Reserved18(int32_t) {}
+
+CMatrix CEqRectExpander::SphereViewProjection() const {
+  const float yaw = fb ? viewPan - 90.0f : viewPan;
+  return sphereview::ViewProjection(yaw, viewTilt, viewZoom, viewSize.width, viewSize.height);
+}
+
+// ---- geometry --------------------------------------------------------------
+
+std::shared_ptr<GpuBuffer> CEqRectExpander::createEqRectVertex(uint8_t lens, GpuDevice* device) {
+  const LensInputSize& in = inputSize[lens & 1];
+  const auto mesh = eqrmesh::UpDownLensMesh(lens, lensHalfAngle, scale, eqrmesh::PictureScale(in.frameWidth, in.texWidth),
+                                            eqrmesh::PictureScale(in.frameHeight, in.texHeight));
+  return uploadMesh(device, mesh, "CEqRectExpander::createEqRectVertex", __LINE__);
+}
+
+std::shared_ptr<GpuBuffer> CEqRectExpander::createFrontEqRectVertex(uint8_t lens, GpuDevice* device) {
+  const LensInputSize& in = inputSize[lens & 1];
+  const auto mesh = eqrmesh::FrontBackLensMesh(lensHalfAngle, eqrmesh::PictureScale(in.frameWidth, in.texWidth),
+                                               eqrmesh::PictureScale(in.frameHeight, in.texHeight));
+  return uploadMesh(device, mesh, "CEqRectExpander::createFrontEqRectVertex", __LINE__);
+}
+
+std::shared_ptr<GpuBuffer> CEqRectExpander::createSphereVertex(GpuDevice* device) {
+  return uploadMesh(device, eqrmesh::SphereMesh(1.0f, 1.0f), "CEqRectExpander::createSphereVertex", __LINE__);
+}
+
+std::shared_ptr<GpuRasterizerState> CEqRectExpander::createRastState(uint8_t lens, GpuDevice* device) {
+  platform::RasterizerDesc desc;
+  desc.fillMode = platform::GpuFill::Solid;
+  desc.cullMode = platform::GpuCull::None;
+  desc.frontCounterClockwise = TRUE;
+  desc.depthBias = 0;
+  desc.depthBiasClamp = 0.0f;
+  desc.slopeScaledDepthBias = lens == 0 ? 0.0f : 10.0f;
+  desc.depthClipEnable = TRUE;
+  desc.scissorEnable = FALSE;
+  desc.multisampleEnable = FALSE;
+  desc.antialiasedLineEnable = FALSE;
+  std::shared_ptr<GpuRasterizerState> state;
+  const HRESULT hr = device != nullptr ? device->CreateRasterizerState(desc, &state) : E_FAIL;
+  if (FAILED(hr) || !state) {
+    LogHrError(FAILED(hr) ? hr : E_FAIL, "CEqRectExpander::createRastState", __LINE__);
+    DebugLog(nullptr, 0, "%s:%d\r\n", "CEqRectExpander::createRastState", static_cast<int>(hr));
+    return nullptr;
+  }
+  return state;
+}
+
+void CEqRectExpander::rebuildLensMesh(uint8_t lens, GpuDevice* device) {
+  lensMesh[lens].reset();
+  lensMesh[lens] = fb ? createFrontEqRectVertex(lens, device) : createEqRectVertex(lens, device);
+}
+
+HRESULT CEqRectExpander::initialize(GpuDevice* device) {
+  for (uint8_t lens = 0; lens < 2; ++lens) {
+    rebuildLensMesh(lens, device);
+    lensRasterizer[lens].reset();
+    lensRasterizer[lens] = createRastState(lens, device);
+  }
+  HRESULT result = S_OK;
+  meshVtx.reset();
+  const auto quad = eqrmesh::CompositionQuad();
+  HRESULT hr = E_FAIL;
+  if (device != nullptr) meshVtx = CreateVertexBuffer(device, quad.data(), static_cast<uint32_t>(quad.size()), &hr);
+  if (!meshVtx) {
+    if (SUCCEEDED(hr)) hr = E_FAIL;
+    LogHrError(hr, "CEqRectExpander::initialize", __LINE__);
+    DebugLog("CEqRectExpander::initialize", __LINE__, "createGlobalVtx hr:0x%08X\r\n", static_cast<unsigned>(hr));
+    result = hr;
+  }
+  sphereMesh.reset();
+  sphereMesh = createSphereVertex(device);
+  return result;
+}
+
+// ---- drawing ---------------------------------------------------------------
+
+void CEqRectExpander::UdPlacement(int top, float halfAngle, CMatrix* world, CMatrix* view) {
+  sphereview::UdPlacement(top, halfAngle, world, view);
+}
+
+CMatrix CEqRectExpander::CompositionDepth() { return sphereview::CompositionDepth(); }
+
+void CEqRectExpander::setUdPlacement(GpuEffect* effect, int top) {
+  CMatrix world, view;
+  UdPlacement(top, lensHalfAngle, &world, &view);
+  const CMatrix z = CompositionDepth();
+  SetEffectWVP(effect, &world, &view, &z);
+}
+
+void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens) {
+  GpuDevice* device = ctx->device;
+  GpuEffect* effect = ctx->effect;
+  const OffscreenTarget& target = preProc[lens];
+  const LensInputSize& in = inputSize[lens];
+  const LensParams& params = calibration.Params(lens);
+
+  SetEffectResource(effect, "tex0", ctx->inputs[lens]);
+  SetEffectInt(effect, "texWidth", in.texWidth);
+  SetEffectInt(effect, "texHeight", in.texHeight);
+  SetEffectFloat(effect, "actualImageAreaU",
+                 in.texWidth != 0 ? static_cast<float>(in.frameWidth) / static_cast<float>(in.texWidth) : 0.0f);
+  SetEffectFloat(effect, "actualImageAreaV",
+                 in.texHeight != 0 ? static_cast<float>(in.frameHeight) / static_cast<float>(in.texHeight) : 0.0f);
+  SetEffectFloat(effect, "offsetX", params.offsetX);
+  SetEffectFloat(effect, "offsetY", params.offsetY);
+  SetEffectFloat(effect, "radiusCoef", params.radiusCoef);
+  SetEffectFloat(effect, "roll", params.roll);
+  SetEffectInt(effect, "lscType", params.lensShading == 0 ? 0 : (lensmodel::IsLens107(lensHalfAngle) ? 1 : 2));
+  SetEffectInt(effect, "alpha_from_angle", lens + 1);
+  // A lens without its target is not drawn (nothing would receive it).
+  if (!target.renderView) return;
+  SetupView(device, target.renderView, target.depthView, target.width, target.height);
+  device->RSSetState(rasterizer);
+  const auto wb = CColourMatch::Process().WbCoef(lens);
+  SetEffectFloatVector4(effect, "wbCoef", wb.data());
+  SetEffectWVP(effect);
+  // An empty mesh draws nothing; the picture goes on without it.
+  draw(device, effect, lensMesh[lens], 2, eqrmesh::kMeshVertices);
+}
+
+void CEqRectExpander::setPreProcSource(GpuEffect* effect, uint8_t lens) {
+  SetEffectInt(effect, "texWidth", preProc[lens].width);
+  SetEffectInt(effect, "texHeight", preProc[lens].height);
+  SetEffectResource(effect, "tex0", preProc[lens].shaderView);
+}
+
+HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
+  if (ctx == nullptr || ctx->device == nullptr || ctx->effect == nullptr) return S_OK;
+  GpuDevice* device = ctx->device;
+  GpuEffect* effect = ctx->effect;
+
+  SetEffectFloat(effect, "half_transition_angle", sharp ? 1.0f : 4.0f);
+  SetEffectFloat(effect, "contrast", 1.0f);
+  SetEffectFloat(effect, "brightness", 1.0f);
+  SetEffectFloat(effect, "saturation", 1.0f);
+  device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
+
+  // Each lens picture unwrapped into its pre-process target.
+  lensPass(ctx, 0);
+  lensPass(ctx, 1);
+  SetEffectInt(effect, "alpha_from_angle", 0);
+
+  // Both lens images placed into the panorama.
+  if (united.renderView) {
+    SetupView(device, united.renderView, united.depthView, united.width, united.height);
+    SetEffectFloat(effect, "contrast", pictureContrast);
+    SetEffectFloat(effect, "brightness", pictureBrightness);
+    SetEffectFloat(effect, "saturation", pictureSaturation);
+    const auto quadPass = static_cast<uint32_t>(pass);
+    if (!fb) {
+      device->OMSetBlendState(blender, kNoBlendFactor, kSampleMask);
+      setUdPlacement(effect, 1);
+      setPreProcSource(effect, 0);
+      device->RSSetState(lensRasterizer[0]);
+      draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
+      setPreProcSource(effect, 1);
+      device->RSSetState(lensRasterizer[1]);
+      setUdPlacement(effect, 0);
+      draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
+    } else {
+      const CMatrix z = CompositionDepth();
+      SetEffectWVP(effect, &z);
+      setPreProcSource(effect, 0);
+      device->RSSetState(lensRasterizer[0]);
+      draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
+      setPreProcSource(effect, 1);
+      device->RSSetState(lensRasterizer[1]);
+      device->OMSetBlendState(blender, kNoBlendFactor, kSampleMask);
+      CMatrix shift;
+      shift.Translation(1.0f, 0.0f, 0.0f);
+      SetEffectWVP(effect, &shift, &z);
+      draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
+      shift.Translation(-1.0f, 0.0f, 0.0f);
+      SetEffectWVP(effect, &shift, &z);
+      draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
+    }
+  }
+
+  // The panorama on the sphere of the main view.
+  const ViewTarget& view = ctx->views[0];
+  if (view.renderView) {
+    SetupView(device, view.renderView, view.depthView, viewSize.width, viewSize.height);
+    device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
+    SetEffectFloat(effect, "contrast", 1.0f);
+    SetEffectFloat(effect, "brightness", 1.0f);
+    SetEffectFloat(effect, "saturation", 1.0f);
+    const CMatrix vp = SphereViewProjection();
+    SetEffectWVP(effect, &vp);
+    SetEffectInt(effect, "texWidth", united.width);
+    SetEffectInt(effect, "texHeight", united.height);
+    SetEffectResource(effect, "tex0", united.shaderView);
+    device->RSSetState(lensRasterizer[0]);
+    draw(device, effect, sphereMesh, 2, eqrmesh::kMeshVertices);
+  }
+  return S_OK;
+}

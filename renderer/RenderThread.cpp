@@ -1,0 +1,225 @@
+#include "renderer/RenderThread.h"
+
+#include <new>
+
+#include "kit/FileMapBlocker.h"
+
+namespace {
+
+CRenderThread* g_instance = nullptr;
+
+// a / b with each read as stated, divided in double precision, handed on as a float.
+float QuotientSS(uintptr_t a, uintptr_t b) {
+  return static_cast<float>(static_cast<double>(ParamSigned(a)) / static_cast<double>(ParamSigned(b)));
+}
+float QuotientUU(uintptr_t a, uintptr_t b) {
+  return static_cast<float>(static_cast<double>(ParamUnsigned(a)) / static_cast<double>(ParamUnsigned(b)));
+}
+float QuotientSU(uintptr_t a, uintptr_t b) {
+  return static_cast<float>(static_cast<double>(ParamSigned(a)) / static_cast<double>(ParamUnsigned(b)));
+}
+
+FrameSize16 UnpackSize(uintptr_t p) {
+  return {static_cast<uint16_t>(p & 0xFFFF), static_cast<uint16_t>((p >> 16) & 0xFFFF)};
+}
+
+LensFieldCode UnpackCode(uintptr_t p) {
+  return {static_cast<uint16_t>(p & 0xFFFF), static_cast<uint16_t>((p >> 16) & 0xFFFF)};
+}
+
+}  // namespace
+
+CRenderThread::CRenderThread() : CWorkThread("RenderThread"), renderer(new (std::nothrow) CQuorvanD3D) {}
+
+CRenderThread::~CRenderThread() {
+  Stop();
+  if (renderer != nullptr) {
+    renderer->ReleaseAll();
+    renderer->DeleteExpander();
+    delete renderer;
+    renderer = nullptr;
+  }
+}
+
+CRenderThread* CRenderThread::GetInstance() {
+  if (g_instance == nullptr) g_instance = new (std::nothrow) CRenderThread;
+  return g_instance;
+}
+
+void CRenderThread::DeleteInstance() {
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+void CRenderThread::Run() {
+  CWorkThread::Run();
+  // The GL context belongs to this thread: free every GL object here, before
+  // the thread ends, rather than later on a thread that cannot reach them.
+  if (renderer != nullptr) {
+    renderer->DeleteExpander();
+    renderer->ReleaseAll();
+  }
+}
+
+void CRenderThread::OnMessage(CMsg* msg) {
+  if (msg == nullptr || renderer == nullptr) return;
+  CQuorvanD3D* r = renderer;
+  CBaseExpander* e = r->Expander();
+  const uintptr_t p1 = msg->p1, p2 = msg->p2, p3 = msg->p3, p4 = msg->p4;
+  switch (msg->id) {
+    case RC_INITIALIZE:
+      r->Initialize(p1);
+      break;
+    case RC_INIT_SUB_VIEWS:
+      r->InitSubViews(p1, p2);
+      break;
+    case RC_INIT_CALIB_VIEWS:
+      r->InitCalibViews(p1, p2);
+      break;
+    case RC_RENDER:
+      r->Render(nullptr);
+      break;
+    case RC_MATCH_COLOUR_RENDER:
+      r->RenderMatchColour();
+      break;
+    case RC_CLEAR_VIEWS:
+      r->ClearViews();
+      break;
+    case RC_SET_BUFFER_SIZE:
+      r->SetBufferSize(ParamSigned(p1), ParamSigned(p2), ParamSigned(p3), ParamSigned(p4));
+      break;
+    case RC_SET_INPUTS:
+      r->SetInputs(UnpackSize(p1), UnpackSize(p2), UnpackCode(p3), UnpackCode(p4));
+      break;
+    case RC_SET_BUFFER: {
+      CFileMapBlocker lock(FILEMAP_MTX_BODY);
+      r->SetBuffer(ParamLens(p1), reinterpret_cast<const uint8_t*>(p2), ParamSigned(p3));
+      break;
+    }
+    case RC_SET_EXP_MODE:
+      r->SetExpMode(ParamSigned(p1));
+      break;
+    case RC_GET_EXP_MODE:
+      if (p1 != 0) *reinterpret_cast<int32_t*>(p1) = r->Mode();
+      break;
+    case RC_MOVE_VIEW:
+      r->MoveView(QuotientSS(p1, p3), QuotientSS(p2, p3));
+      break;
+    case RC_SET_VIEW_POSITION:
+      r->SetViewPosition(QuotientUU(p1, p3), QuotientUU(p2, p3));
+      break;
+    case RC_ZOOM:
+      if (e) e->Zoom(QuotientSS(p1, p2));
+      break;
+    case RC_SET_ZOOM:
+      if (e) e->SetZoom(QuotientUU(p1, p2));
+      break;
+    case RC_RESERVED_17:
+      if (e) e->Reserved17(ParamSigned(p1), ParamSigned(p2));
+      break;
+    case RC_RESERVED_18:
+      if (e) e->Reserved18(ParamSigned(p1));
+      break;
+    case RC_RESERVED_19:
+      if (e) e->Reserved19(static_cast<float>(ParamUnsigned(p1)));
+      break;
+    case RC_SET_REGION:
+      r->SetRegion(static_cast<float>(ParamUnsigned(p1)), static_cast<float>(ParamUnsigned(p2)),
+                   static_cast<float>(ParamUnsigned(p3)), static_cast<float>(ParamUnsigned(p4)));
+      break;
+    case RC_SET_CONTRAST:
+      if (e) e->SetContrast(QuotientUU(p1, p2));
+      break;
+    case RC_SET_BRIGHTNESS:
+      if (e) e->SetBrightness(QuotientUU(p1, p2));
+      break;
+    case RC_SET_SATURATION:
+      if (e) e->SetSaturation(QuotientUU(p1, p2));
+      break;
+    case RC_SET_SHARPEN:
+      if (e) e->SetSharpen(QuotientUU(p1, p2));
+      break;
+    case RC_SET_BLUR:
+      if (e) e->SetBlur(QuotientUU(p1, p2));
+      break;
+    case RC_RESET_EXPANDER:
+      if (e) e->ResetView(ParamSigned(p1) != 0);
+      r->SetExpMode(r->Mode());
+      break;
+    case RC_RENDER_TO_BUFFER: {
+      CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
+      const std::size_t capacity = ParamUnsigned(p3) != 0 ? ParamUnsigned(p3) : kEncoderBlockBytes;
+      r->RenderToBuffer(reinterpret_cast<uint8_t*>(p1), UnpackSize(p2), capacity);
+      break;
+    }
+    case RC_SET_LENS_OFFSET: {
+      LensOffsetRecord* rec = reinterpret_cast<LensOffsetRecord*>(p1);
+      if (rec != nullptr) {
+        r->SetLensOffset(rec->lens, static_cast<float>(static_cast<double>(rec->xNum) / static_cast<double>(rec->xDen)),
+                         static_cast<float>(static_cast<double>(rec->yNum) / static_cast<double>(rec->yDen)));
+      }
+      delete rec;
+      break;
+    }
+    case RC_SET_RADIUS_COEF:
+      if (e) e->SetRadiusCoef(ParamLens(p1), QuotientUU(p2, p3));
+      break;
+    case RC_SET_ROLL:
+      if (e) {
+        const float degrees = QuotientSU(p2, p3);
+        e->SetRoll(ParamLens(p1), static_cast<float>(static_cast<double>(degrees) / 360.0 * 6.2831854820251465));
+      }
+      break;
+    case RC_SET_LENS_SHADING:
+      if (e) e->SetLensShading(ParamLens(p1), p2 != 0);
+      break;
+    case RC_RESET_VIEW:
+      if (e) e->ResetPanTiltZoom();
+      r->Render(nullptr);
+      break;
+    default:
+      break;  // not a render command
+  }
+}
+
+namespace {
+void Post(int32_t id, uintptr_t p1 = 0, uintptr_t p2 = 0, uintptr_t p3 = 0, uintptr_t p4 = 0) {
+  if (CRenderThread* t = CRenderThread::GetInstance()) t->PostMsg(id, p1, p2, p3, p4);
+}
+}  // namespace
+
+void PostMatchColourRender() { Post(RC_MATCH_COLOUR_RENDER); }
+
+void PostSetInputs(uint16_t code0, uint16_t divisor0, uint16_t code1, uint16_t divisor1, uint16_t width0,
+                   uint16_t height0, uint16_t width1, uint16_t height1) {
+  Post(RC_SET_INPUTS, PackPair(width0, height0), PackPair(width1, height1), PackPair(code0, divisor0),
+       PackPair(code1, divisor1));
+}
+
+void PostSetExpMode(int32_t mode) { Post(RC_SET_EXP_MODE, static_cast<uint32_t>(mode)); }
+void PostSetContrast(int32_t percent) { Post(RC_SET_CONTRAST, static_cast<uint32_t>(percent), 100); }
+void PostSetBrightness(int32_t percent) { Post(RC_SET_BRIGHTNESS, static_cast<uint32_t>(percent), 100); }
+void PostSetSaturation(int32_t percent) { Post(RC_SET_SATURATION, static_cast<uint32_t>(percent), 100); }
+
+void PostSetLensOffset(int64_t xNum, int64_t xDen, int64_t yNum, int64_t yDen, uint8_t lens) {
+  CRenderThread* t = CRenderThread::GetInstance();
+  if (t == nullptr) return;
+  auto* rec = new (std::nothrow) LensOffsetRecord{lens, xNum, xDen, yNum, yDen};
+  if (rec == nullptr) return;
+  // A dropped command leaves the record with the sender, who frees it.
+  if (!t->PostMsg(RC_SET_LENS_OFFSET, reinterpret_cast<uintptr_t>(rec))) delete rec;
+}
+
+void PostSetRadiusCoef(int64_t num, int64_t den, uint8_t lens) {
+  Post(RC_SET_RADIUS_COEF, lens, static_cast<uint32_t>(num), static_cast<uint32_t>(den));
+}
+
+void PostSetRoll(int64_t num, int64_t den, uint8_t lens) {
+  Post(RC_SET_ROLL, lens, static_cast<uint32_t>(num), static_cast<uint32_t>(den));
+}
+
+bool SendRenderToBuffer(void* destination, uint16_t width, uint16_t height, uint32_t capacity) {
+  CRenderThread* t = CRenderThread::GetInstance();
+  return t != nullptr &&
+         t->SendMsg(RC_RENDER_TO_BUFFER, reinterpret_cast<uintptr_t>(destination), PackPair(width, height), capacity);
+}
