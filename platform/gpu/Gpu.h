@@ -14,7 +14,9 @@
 //   effect->GetTechniqueByName("MyShader")->GetPassByIndex(n)->Apply(0)
 //   effect->GetVariableByName("x")->AsScalar()->SetFloat(v)  (never null; IsValid())
 //   swapChain->GetBuffer / ResizeBuffers / Present (read back, hand to the view's sink)
-//   RegisterView / SetViewClientSize / GetViewClientSize / UnregisterView (GpuTarget.h)
+//   texture->Update(box, pixels, pitch)   one upload straight from the caller's rows
+//   RegisterView / SetViewClientSize / GetViewClientSize / UnregisterView (GpuTarget.h);
+//       a view's sink runs on the render thread and must only post the picture on
 // Objects are std::shared_ptr (reset() is Release). Results are HRESULT-style codes
 // (S_OK, S_FALSE, E_FAIL, E_INVALIDARG, E_OUTOFMEMORY, D3DERR_INVALIDCALL).
 // Conventions kept from the original design: textures hold bytes in memory order

@@ -23,11 +23,11 @@ struct GpuDevice::State {
   float blendFactor[4] = {0, 0, 0, 0};
   std::shared_ptr<GpuDepthStencilState> depthStencil;
   std::uint32_t stencilRef = 0;
-  // What the GL vertex array currently points at.
-  GLuint specifiedVao = 0;
-  GLuint specifiedBuffer = 0;
-  std::uint32_t specifiedStride = 0;
-  std::uint32_t specifiedOffset = 0;
+  // What the GL vertex array currently points at (serials: GL reuses names).
+  std::uint64_t arrayLayout = 0;
+  std::uint64_t arrayBuffer = 0;
+  std::uint32_t arrayStride = 0;
+  std::uint32_t arrayOffset = 0;
   GLuint boundFbo = 0;
   GLuint emptyVao = 0;
 };
@@ -210,7 +210,7 @@ HRESULT GpuDevice::CreateBuffer(const BufferDesc& desc, const void* initial, std
   glBindBuffer(target, buffer->glName);
   glBufferData(target, desc.byteWidth, initial, desc.usage == GpuUsage::Dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   glBindBuffer(target, 0);
-  state_->specifiedBuffer = 0;  // the array-buffer binding moved
+  state_->arrayBuffer = 0;  // the array-buffer binding moved
   HRESULT hr = GlFailure();
   if (FAILED(hr)) return hr;
   *out = std::move(buffer);
@@ -499,8 +499,8 @@ void GpuDevice::applyVertexInput() {
   glBindVertexArray(vao);
   const GLuint buffer = st.vertexBuffer ? st.vertexBuffer->glName : 0;
   if (!st.layout || buffer == 0) return;
-  if (st.specifiedVao == vao && st.specifiedBuffer == buffer && st.specifiedStride == st.stride &&
-      st.specifiedOffset == st.offset)
+  if (st.arrayLayout == st.layout->serial && st.arrayBuffer == st.vertexBuffer->serial &&
+      st.arrayStride == st.stride && st.arrayOffset == st.offset)
     return;
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   for (std::size_t k = 0; k < st.layout->elements.size(); ++k) {
@@ -512,10 +512,10 @@ void GpuDevice::applyVertexInput() {
                           static_cast<GLsizei>(st.stride),
                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(st.offset + e.alignedByteOffset)));
   }
-  st.specifiedVao = vao;
-  st.specifiedBuffer = buffer;
-  st.specifiedStride = st.stride;
-  st.specifiedOffset = st.offset;
+  st.arrayLayout = st.layout->serial;
+  st.arrayBuffer = st.vertexBuffer->serial;
+  st.arrayStride = st.stride;
+  st.arrayOffset = st.offset;
 }
 
 void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {

@@ -144,8 +144,11 @@ GpuEffect::GpuEffect(std::shared_ptr<GpuContext> context, std::shared_ptr<GpuDev
 
 GpuEffect::~GpuEffect() {
   if (!context_->IsCurrent()) return;
-  for (PassProgram& p : programs)
-    if (p.program != 0) glDeleteProgram(p.program);
+  for (PassProgram& p : programs) {
+    if (p.program == 0) continue;
+    if (device && device->CurrentProgram() == p.program) device->NoteProgram(0);
+    glDeleteProgram(p.program);
+  }
 }
 
 GpuEffectTechnique* GpuEffect::GetTechniqueByName(const char* name) {

@@ -1,5 +1,6 @@
 #include "platform/gpu/GpuResources.h"
 
+#include <atomic>
 #include <new>
 
 #include "platform/gpu/GpuContext.h"
@@ -7,6 +8,11 @@
 namespace platform {
 
 GpuObject::~GpuObject() = default;
+
+std::uint64_t NextGpuSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
 
 GpuTexture::GpuTexture(std::shared_ptr<GpuContext> context, const TextureDesc& desc)
     : GpuObject(std::move(context)), desc_(desc) {}
@@ -90,7 +96,7 @@ void GpuTexture::Unmap() {
 }
 
 GpuBuffer::GpuBuffer(std::shared_ptr<GpuContext> context, const BufferDesc& desc)
-    : GpuObject(std::move(context)), desc_(desc) {}
+    : GpuObject(std::move(context)), serial(NextGpuSerial()), desc_(desc) {}
 
 GpuBuffer::~GpuBuffer() {
   if (glName != 0 && context_->IsCurrent()) glDeleteBuffers(1, &glName);
@@ -98,7 +104,7 @@ GpuBuffer::~GpuBuffer() {
 
 GpuInputLayout::GpuInputLayout(std::shared_ptr<GpuContext> context, std::vector<InputElementDesc> e,
                                std::vector<std::int32_t> l)
-    : GpuObject(std::move(context)), elements(std::move(e)), locations(std::move(l)) {}
+    : GpuObject(std::move(context)), elements(std::move(e)), locations(std::move(l)), serial(NextGpuSerial()) {}
 
 GpuInputLayout::~GpuInputLayout() {
   if (glVertexArray != 0 && context_->IsCurrent()) glDeleteVertexArrays(1, &glVertexArray);

@@ -14,6 +14,9 @@ namespace platform {
 
 class GpuContext;
 
+// A new number on every call (process-wide).
+std::uint64_t NextGpuSerial();
+
 class GpuObject {
  public:
   GpuObject(const GpuObject&) = delete;
@@ -54,6 +57,8 @@ class GpuBuffer : public GpuObject {
   const BufferDesc& GetDesc() const { return desc_; }
 
   std::uint32_t glName = 0;
+  // Unique for the process: GL reuses names of deleted buffers.
+  const std::uint64_t serial;
 
  private:
   BufferDesc desc_;
@@ -114,6 +119,7 @@ class GpuInputLayout : public GpuObject {
   const std::vector<InputElementDesc> elements;
   const std::vector<std::int32_t> locations;  // attribute location of each element, -1 when unused
   std::uint32_t glVertexArray = 0;
+  const std::uint64_t serial;
 };
 
 }  // namespace platform

@@ -2,13 +2,22 @@
 // and the export loop send them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "renderer/BaseExpander.h"
+#include "tests/TestEnv.h"
 #include "renderer/RenderThread.h"
 
 namespace {
+
+// The effect file is looked up beside the program or in $QV_BIN_DIR; run by
+// hand, a test finds it in the build's program folder.
+const bool kBinDirSet = [] {
+  if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
+  return true;
+}();
 
 std::vector<uint8_t> Lens(uint32_t side, uint32_t pitch, uint8_t seed) {
   std::vector<uint8_t> v(static_cast<size_t>(pitch) * side);

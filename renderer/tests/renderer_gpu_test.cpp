@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "renderer/BaseExpander.h"
+#include "tests/TestEnv.h"
 #include "renderer/EffectVars.h"
 #include "renderer/QuorvanD3D.h"
 
@@ -16,13 +17,20 @@ using namespace platform;
 
 namespace {
 
+// The effect file is looked up beside the program or in $QV_BIN_DIR; run by
+// hand, a test finds it in the build's program folder.
+const bool kBinDirSet = [] {
+  if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
+  return true;
+}();
+
 std::shared_ptr<GpuDevice> MakeDevice() {
   std::shared_ptr<GpuDevice> device;
   EXPECT_EQ(GpuDevice::Create(GpuDriver::Software, &device), S_OK);
   return device;
 }
 
-std::vector<uint8_t> Pattern(uint32_t w, uint32_t h, uint32_t pitch, uint32_t seed = 0) {
+std::vector<uint8_t> Pattern(uint32_t /*width*/, uint32_t h, uint32_t pitch, uint32_t seed = 0) {
   std::vector<uint8_t> v(static_cast<size_t>(pitch) * h, 0);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < pitch; ++x) v[y * pitch + x] = static_cast<uint8_t>(x * 3 + y * 17 + seed + (x >> 2) * 5);

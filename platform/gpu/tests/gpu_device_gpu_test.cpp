@@ -137,3 +137,96 @@ TEST(GpuDevice, RefusesBadCreations) {
   EXPECT_NE(errors.find("vertex stage of pass 0"), std::string::npos) << errors;
   EXPECT_FALSE(effect);
 }
+
+namespace {
+
+const char kFlatEffect[] =
+    "QVEFFECT 1\n"
+    "technique T\n"
+    "input POSITION vec3 inPosition\n"
+    "var float4 colour\n"
+    "vertex 0\n"
+    "void main() { gl_Position = qvTargetPosition(vec4(inPosition, 1.0)); }\n"
+    "end\n"
+    "fragment 0\n"
+    "out vec4 c; void main() { c = colour; }\n"
+    "end\n";
+
+struct FlatScene {
+  std::shared_ptr<GpuDevice> device = MakeDevice();
+  std::shared_ptr<GpuEffect> effect;
+  std::shared_ptr<GpuInputLayout> layout;
+  std::shared_ptr<GpuTexture> target;
+  std::shared_ptr<GpuRenderTargetView> rtv;
+  static constexpr uint32_t kW = 16, kH = 8;
+
+  FlatScene() {
+    EXPECT_EQ(device->CreateEffectFromMemory(kFlatEffect, sizeof(kFlatEffect) - 1, &effect), S_OK);
+    const InputElementDesc pos{"POSITION", 0, GpuFormat::R32G32B32_FLOAT, 0, 0};
+    EXPECT_EQ(device->CreateInputLayout(&pos, 1, effect->GetTechniqueByName("T")->GetPassByIndex(0), &layout), S_OK);
+    device->IASetInputLayout(layout);
+    EXPECT_EQ(device->CreateTexture2D(ColourTarget(kW, kH), nullptr, &target), S_OK);
+    EXPECT_EQ(device->CreateRenderTargetView(target, &rtv), S_OK);
+  }
+
+  // Draws three vertices (x, y pairs) in white over black and returns the picture.
+  std::vector<uint8_t> Draw(std::shared_ptr<GpuBuffer> buffer, std::shared_ptr<GpuRasterizerState> rs = nullptr) {
+    device->OMSetRenderTargets(rtv, nullptr);
+    Viewport vp;
+    vp.width = kW;
+    vp.height = kH;
+    device->RSSetViewports(vp);
+    device->RSSetState(std::move(rs));
+    const float black[4] = {0, 0, 0, 1};
+    device->ClearRenderTargetView(rtv, black);
+    const float white[4] = {1, 1, 1, 1};
+    effect->GetVariableByName("colour")->AsVector()->SetFloatVector(white);
+    device->IASetVertexBuffers(0, std::move(buffer), 12, 0);
+    device->IASetPrimitiveTopology(GpuTopology::TriangleList);
+    EXPECT_EQ(effect->GetTechniqueByName("T")->GetPassByIndex(0)->Apply(0), S_OK);
+    device->Draw(3, 0);
+    std::vector<uint8_t> out(kW * kH * 4);
+    EXPECT_EQ(device->ReadPixels(target, Rect{0, 0, kW, kH}, out.data(), kW * 4, out.size()), S_OK);
+    return out;
+  }
+
+  std::shared_ptr<GpuBuffer> Triangle(float x0, float y0, float x1, float y1, float x2, float y2) {
+    const float v[9] = {x0, y0, 0, x1, y1, 0, x2, y2, 0};
+    BufferDesc d;
+    d.byteWidth = sizeof(v);
+    std::shared_ptr<GpuBuffer> b;
+    EXPECT_EQ(device->CreateBuffer(d, v, &b), S_OK);
+    return b;
+  }
+};
+
+bool Lit(const std::vector<uint8_t>& p, uint32_t x, uint32_t y) { return p[(y * FlatScene::kW + x) * 4] == 255; }
+
+}  // namespace
+
+TEST(GpuDevice, YUpIsTheTopRowAndWindingFollowsTheScreen) {
+  FlatScene s;
+  ASSERT_TRUE(s.device && s.effect && s.layout);
+  // Top-left, top-right, middle-left: clockwise as seen on the screen.
+  auto top = s.Triangle(-1, 1, 1, 1, -1, 0);
+  auto picture = s.Draw(top);
+  EXPECT_TRUE(Lit(picture, 0, 0));
+  EXPECT_FALSE(Lit(picture, 0, FlatScene::kH - 1));
+
+  RasterizerDesc cullBack;
+  cullBack.cullMode = GpuCull::Back;
+  std::shared_ptr<GpuRasterizerState> cwFront, ccwFront;
+  ASSERT_EQ(s.device->CreateRasterizerState(cullBack, &cwFront), S_OK);
+  cullBack.frontCounterClockwise = TRUE;
+  ASSERT_EQ(s.device->CreateRasterizerState(cullBack, &ccwFront), S_OK);
+  EXPECT_TRUE(Lit(s.Draw(top, cwFront), 0, 0));    // clockwise is the front: kept
+  EXPECT_FALSE(Lit(s.Draw(top, ccwFront), 0, 0));  // counter-clockwise is the front: culled
+
+  // A new buffer in place of a deleted one (GL may hand out the same name) is the one drawn.
+  top.reset();
+  s.device->IASetVertexBuffers(0, nullptr, 0, 0);  // the last reference: the GL buffer goes
+  auto bottom = s.Triangle(-1, 0, 1, -1, -1, -1);
+  picture = s.Draw(bottom);
+  EXPECT_FALSE(Lit(picture, 0, 0));
+  EXPECT_TRUE(Lit(picture, 0, FlatScene::kH - 1));
+}
