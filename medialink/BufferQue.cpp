@@ -18,7 +18,12 @@ void CBufferQue::Hold::Release() {
 }
 
 CBufferQue::CBufferQue(size_t frameBytes_) : frameBytes(frameBytes_) {
-  for (auto& buffer : buffers) buffer.reset(new uint8_t[frameBytes ? frameBytes : 1]);
+  for (auto& buffer : buffers) {
+    buffer.reset(new uint8_t[frameBytes ? frameBytes : 1]);
+    // Touch every page now: first-touch faults on a 4K picture cost several
+    // milliseconds each, which the first pictures of a playback cannot spare.
+    std::memset(buffer.get(), 0, frameBytes ? frameBytes : 1);
+  }
 }
 
 CBufferQue::~CBufferQue() = default;

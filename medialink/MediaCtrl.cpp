@@ -149,6 +149,12 @@ void CMediaCtrl::RunSession() {
   s.queue = queue.get();
   s.player = &player;
   Register(s.queue, &player);
+  // Stop must never reach the queue once it is freed: this guard goes first.
+  struct UnregisterQueue {
+    CMediaCtrl* self;
+    CAudioPlayer* player;
+    ~UnregisterQueue() { self->Register(nullptr, player); }
+  } unregisterQueue{this, &player};
   // A movie without sound plays silently: the player stays closed.
   player.Open(s.info.channels, s.info.sampleRate, s.info.bitsPerSample);
 

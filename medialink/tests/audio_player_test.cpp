@@ -40,8 +40,9 @@ class FakeDevice : public platform::AudioDevice {
       return false;
     }
     // Reading every byte proves the player's ring is still alive.
-    volatile uint8_t sum = 0;
+    unsigned sum = 0;
     for (size_t i = 0; i < bytes; ++i) sum += static_cast<const uint8_t*>(data)[i];
+    checksum_ = sum;
     log_->handed.push_back({static_cast<const uint8_t*>(data), bytes});
     log_->queued.push_back(cookie);
     return true;
@@ -77,6 +78,7 @@ class FakeDevice : public platform::AudioDevice {
 
  private:
   Log* log_;
+  volatile unsigned checksum_ = 0;
 };
 
 struct Harness {

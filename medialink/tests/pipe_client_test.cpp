@@ -292,7 +292,6 @@ TEST_F(PipeClientTest, ShutdownIsBounded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!pipe.GetThreadId()) ASSERT_TRUE(pipe.Start());
     Connect();
     c.server(*server);
     const auto start = Clock::now();
