@@ -6,6 +6,7 @@
 // bitrate, GOP and threads. Prints the ratio of pictures per second.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,10 +15,15 @@
 #include <vector>
 
 #include "kit/FileMapBlocker.h"
+#include "kit/PipeClient.h"
 #include "mediaserver/BodyDecoder.h"
 #include "mediaserver/ExportAudioSource.h"
 #include "mediaserver/FrameEncoder.h"
 #include "mediaserver/PacketQueue.h"
+#include "mediaserver/Protocol.h"
+#include "platform/os/Process.h"
+#include "platform/os/SharedMemory.h"
+#include "platform/os/Text.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -31,7 +37,93 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Frames per second of the server's export path; 0 on failure.
+// The client's side of the real server: requests and their replies.
+class Client {
+ public:
+  bool Start() {
+    process_ = platform::Process::Spawn(qvtest::BinDir() + "/QVFrmServer", {std::to_string(::getpid())});
+    if (!process_) return false;
+    pipe_.SetConnectRetry(100, 50);
+    return pipe_.Connect(u"decode", static_cast<DWORD>(::getpid())) != FALSE;
+  }
+  ~Client() {
+    Call(ReqClose, nullptr, 0, nullptr);
+    pipe_.Close();
+    if (process_ && !process_->Wait(20000)) process_->Kill(9);
+  }
+  bool Call(int32_t type, const void* payload, size_t size, PipeMessage* reply) {
+    PipeMessage block{};
+    InitRequest(block, type);
+    if (payload) std::memcpy(block.payload, payload, size);
+    if (!pipe_.Write(&block)) return false;
+    if (!reply) return true;
+    for (;;) {
+      if (!pipe_.Read(reply)) return false;
+      if (reply->type == type) return true;
+      if (reply->type != RepFilmStripOpened && reply->type != RepThumbnailStored) return false;
+    }
+  }
+
+ private:
+  std::unique_ptr<platform::Process> process_;
+  CPipeClient pipe_;
+};
+
+void SetPath(char16_t (&field)[kPathUnits], const std::string& path) {
+  const std::u16string wide = platform::Utf8ToUtf16(path);
+  std::memset(field, 0, sizeof(field));
+  std::memcpy(field, wide.data(), std::min(wide.size(), kPathUnits - 1) * sizeof(char16_t));
+}
+
+// Frames per second through the real server: the client writes the panorama
+// into EncoderFileMap and asks for each step, as the main program does. 0 on failure.
+double ThroughServer(const std::string& a, const std::string& b, const std::vector<uint8_t>& panorama,
+                     const std::string& out) {
+  CreateFileMapMutexes();
+  Client client;
+  PipeMessage reply{};
+  if (!client.Start() || !client.Call(ReqGetFileMapName, nullptr, 0, &reply)) return 0;
+  const FileMapNames names = ReadPayload<FileMapNames>(reply);
+  auto block = platform::SharedMemory::Open(names.entries[1].name, size_t(names.entries[1].size),
+                                            platform::SharedMemory::Access::ReadWrite);
+  if (!block) return 0;
+  FileOpenRequest open{};
+  SetPath(open.files[0].path, a);
+  SetPath(open.files[1].path, b);
+  if (!client.Call(ReqOpenFiles, &open, sizeof(open), &reply)) return 0;
+  const FileOpenReply opened = ReadPayload<FileOpenReply>(reply);
+  if (opened.file0.width != 2880 || opened.file1.width != 2880) return 0;
+
+  ExportStartParams params{};
+  SetPath(params.outputPath, out);
+  params.width = kOutW;
+  params.height = kOutH;
+  params.soundSource = 0;
+  params.start = {0, 1};
+  params.end = {kFrames, kFrames + 5};  // the movies have 65 pictures
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!client.Call(ReqExportStart, &params, sizeof(params), &reply) ||
+      ReadPayload<ExportStartReply>(reply).started != 1)
+    return 0;
+  int steps = 0;
+  for (;;) {
+    {
+      CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
+      std::memcpy(block->data(), panorama.data(), panorama.size());
+    }
+    if (!client.Call(ReqExportFrame, nullptr, 0, &reply)) return 0;
+    const ExportStepResult step = ReadPayload<ExportStepResult>(reply);
+    ++steps;
+    if (!step.ok) return 0;
+    if (step.percent >= 100) break;
+    if (steps > kFrames + 5) return 0;
+  }
+  const double s = Seconds(t0);
+  client.Call(ReqExportEnd, nullptr, 0, nullptr);
+  return steps == kFrames ? steps / s : 0;
+}
+
+// Frames per second of the server's export path in this process; 0 on failure.
 double ServerPath(const std::string& a, const std::string& b, const std::vector<uint8_t>& panorama,
                   const std::string& out) {
   const DWORD id = static_cast<DWORD>(::getpid());
@@ -77,7 +169,7 @@ double ServerPath(const std::string& a, const std::string& b, const std::vector<
 double FfmpegPath(const std::string& a, const std::string& b, const std::string& panorama, const std::string& out) {
   const std::string frames = std::to_string(kFrames);
   const std::vector<std::string> args = {
-      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", a, "-i", b, "-stream_loop", "-1",
+      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", a, "-i", b, "-stream_loop", std::to_string(kFrames - 1),
       "-f", "rawvideo", "-pixel_format", "bgra", "-video_size", "3840x1920", "-framerate", "30", "-i", panorama,
       "-map", "0:v", "-frames:v", frames, "-f", "null", "-", "-map", "1:v", "-frames:v", frames, "-f", "null", "-",
       "-map", "2:v", "-map", "0:a", "-frames:v", frames, "-c:v", "libx264", "-b:v", "58982400", "-g", "15",
@@ -119,13 +211,15 @@ int main() {
     std::fclose(f);
   }
   const double ref = FfmpegPath(a, b, raw, dir + "/ref.mp4");
-  const double ours = ServerPath(a, b, panorama, dir + "/ours.mp4");
+  const bool haveServer = std::filesystem::exists(qvtest::BinDir() + "/QVFrmServer");
+  const double ours = haveServer ? ThroughServer(a, b, panorama, dir + "/ours.mp4")
+                                 : ServerPath(a, b, panorama, dir + "/ours.mp4");
   std::filesystem::remove_all(dir);
   if (ours <= 0 || ref <= 0) {
     std::printf("export_bench: FAILED (ours %.2f fps, ffmpeg %.2f fps)\n", ours, ref);
     return 1;
   }
-  std::printf("export_bench: %d pictures 2x2880x2880 -> 3840x1920: ours %.2f fps, ffmpeg %.2f fps, ratio %.2fx\n",
-              kFrames, ours, ref, ours / ref);
+  std::printf("export_bench: %d pictures 2x2880x2880 -> 3840x1920 (%s): ours %.2f fps, ffmpeg %.2f fps, ratio %.2fx\n",
+              kFrames, haveServer ? "through QVFrmServer" : "in-process", ours, ref, ours / ref);
   return 0;
 }

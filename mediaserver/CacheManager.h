@@ -39,7 +39,8 @@ struct CacheFileMapHeader {
 static_assert(sizeof(CacheFileMapHeader) == 28);
 static_assert(offsetof(CacheFileMapHeader, files) == 4);
 
-struct CacheSlot {
+// Slots start at offset 28, so the record is aligned to 4 bytes only.
+struct __attribute__((packed, aligned(4))) CacheSlot {
   int32_t used;             // 1 while in its movie's list
   int32_t reserved0;
   int32_t thumbnailOffset;  // from the start of the block
@@ -49,6 +50,7 @@ struct CacheSlot {
   int32_t nextOffset;       // 0 for the tail
 };
 static_assert(sizeof(CacheSlot) == 32);
+static_assert(alignof(CacheSlot) == 4);
 static_assert(offsetof(CacheSlot, thumbnailOffset) == 8);
 static_assert(offsetof(CacheSlot, frame) == 16);
 static_assert(offsetof(CacheSlot, prevOffset) == 24);

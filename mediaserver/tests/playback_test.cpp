@@ -89,6 +89,28 @@ TEST(Playback, PicturesFromTheStartFrameWithTheirSoundUntilTheEnd) {
   }
 }
 
+TEST(Playback, SoundThatDoesNotFitBehindAPictureFollowsTheNextOne) {
+  TestPlayer player;
+  ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(qvtest::FixtureId::WithSound)));
+  ASSERT_TRUE(player.PlayStart(0));
+  // Room for the picture and 2500 sample frames: no more than two decoded
+  // sound frames fit behind a picture, the rest waits for the next one.
+  std::vector<uint8_t> block(kBodyHeaderSize + kPicture + 2500 * 4);
+  const auto& h = *reinterpret_cast<const BodyPlayHeader*>(block.data());
+  int64_t expectedTime = -1;
+  int64_t total = 0;
+  while (player.PlayNextFrameInto(block.data(), block.size())) {
+    ASSERT_LE(h.soundFrames, 2500);
+    if (h.soundFrames == 0) continue;
+    if (expectedTime >= 0) {
+      EXPECT_NEAR(double(h.soundTime), double(expectedTime), 2.0) << "no sound lost or repeated";
+    }
+    expectedTime = h.soundTime + int64_t(h.soundFrames) * 10000000 / 48000;
+    total += h.soundFrames;
+  }
+  EXPECT_GT(total, 48000) << "the sound kept flowing";
+}
+
 TEST(Playback, AMovieWithoutSoundPlaysSilently) {
   TestPlayer player;
   ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(qvtest::FixtureId::NoSoundShort)));

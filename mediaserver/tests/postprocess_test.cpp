@@ -164,12 +164,14 @@ TEST_P(PostProcess, CameraTextsAndSphericalBoxWithMediaUntouched) {
   qvtest::TempFile file(before);
   const auto topBefore = TopLevel(before);
   const TopBox* mdatBefore = Find(topBefore, "mdat");
-  const TopBox* moovBefore = Find(topBefore, "moov");
+  ASSERT_TRUE(Find(topBefore, "moov"));
 
   ASSERT_EQ(WriteCameraUserData(file.path().c_str()), 1);
   EXPECT_EQ(FirstModel(file.path()), "ORVEL ZEPTIX TR540");
   const Bytes afterUdta = file.ReadAll();
-  if (c.udta == Udta::Large || c.udta == Udta::Exact) EXPECT_EQ(afterUdta.size(), before.size()) << "rewritten in place";
+  if (c.udta == Udta::Large || c.udta == Udta::Exact) {
+    EXPECT_EQ(afterUdta.size(), before.size()) << "rewritten in place";
+  }
 
   // A movie box that comes first stays first when it was rewritten in place.
   const auto topUdta = TopLevel(afterUdta);

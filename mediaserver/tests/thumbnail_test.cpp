@@ -1,12 +1,16 @@
 // The thumbnail block and the film-strip thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "mediaserver/CacheManager.h"
 #include "mediaserver/FilmStripThread.h"
+#include "mediaserver/Protocol.h"
+#include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
 namespace {
@@ -64,7 +68,9 @@ TEST(CacheManager, SlotsLinkByOffsetsIntoTheBlockNotPointers) {
     pixels.push_back(moved[s->thumbnailOffset + 100]);
     ASSERT_LT(size_t(s->nextOffset), kCacheThumbnailsOffset);
     const CacheSlot* next = s->nextOffset ? reinterpret_cast<const CacheSlot*>(moved.data() + s->nextOffset) : nullptr;
-    if (next) EXPECT_EQ(next->prevOffset, reinterpret_cast<const uint8_t*>(s) - moved.data());
+    if (next) {
+      EXPECT_EQ(next->prevOffset, reinterpret_cast<const uint8_t*>(s) - moved.data());
+    }
     s = next;
   }
   EXPECT_EQ(frames, (std::vector<int64_t>{7, 0, 1}));
@@ -96,6 +102,38 @@ TEST(FilmStripThread, StartsAndStopsWithNothingToDo) {
     EXPECT_FALSE(thread.Stop());
     ASSERT_TRUE(thread.Start(0));  // and again; the destructor stops it
   }
+}
+
+TEST(FilmStripThread, WhenHandedTwoMoviesItStoresTheirFirstPictures) {
+  qvtest::ScopedRuntimeDir runtime;
+  CFilmStlipThread thread(0x7200, nullptr);
+  ASSERT_TRUE(thread.Cache());
+  ASSERT_TRUE(thread.Start(0));
+  auto block = std::make_unique<PipeMessage>();
+  InitRequest(*block, ReqOpenFiles);
+  FileOpenRequest open{};
+  const std::u16string a = qvtest::ToU16(qvtest::FixturePath(qvtest::FixtureId::Square));
+  const std::u16string b = qvtest::ToU16(qvtest::FixturePath(qvtest::FixtureId::NoSoundShort));
+  std::memcpy(open.files[0].path, a.c_str(), (a.size() + 1) * 2);
+  std::memcpy(open.files[1].path, b.c_str(), (b.size() + 1) * 2);
+  WritePayload(*block, open);
+  ASSERT_TRUE(thread.SendMsg(CFilmStlipThread::kMsgPipeMessage, reinterpret_cast<WPARAM>(block.release())));
+  const CacheFileMapHeader* h = thread.Cache()->Header();
+  for (int i = 0; i < 500 && (h->files[0].count < 15 || h->files[1].count < 15); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(h->files[0].count, 15);
+  EXPECT_EQ(h->files[1].count, 15);
+  thread.Stop();
+  int64_t expected = 0;
+  for (const CacheSlot* s = thread.Cache()->GetHead(1); s; s = thread.Cache()->SlotAt(s->nextOffset)) {
+    EXPECT_EQ(s->frame, expected++);
+  }
+  EXPECT_EQ(expected, 15);
+  // The thumbnail is the movie's first picture scaled down: its frame number
+  // blocks are too small to read back, but it is a picture, not the fill.
+  const uint8_t* t = thread.Cache()->Thumbnail(thread.Cache()->GetHead(0));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t[3], 255) << "opaque BGRA";
 }
 
 }  // namespace
