@@ -53,12 +53,14 @@ BOOL CAudioPlayer::Open(int32_t channels, int32_t samplesPerSec, int32_t bitsPer
   return TRUE;
 }
 
+platform::AudioDevice* CAudioPlayer::OpenDevice() {
+  // Only the caller's thread opens and closes, so the device stays while it uses it.
+  std::lock_guard<std::mutex> lock(mutex);
+  return device.get();
+}
+
 void CAudioPlayer::Close() {
-  platform::AudioDevice* open;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = device.get();
-  }
+  platform::AudioDevice* open = OpenDevice();
   if (!open) return;
   // Every buffer comes back (the worker counts them) before the worker ends.
   open->Reset();
@@ -83,11 +85,7 @@ void CAudioPlayer::CloseDevice() {
 }
 
 void CAudioPlayer::Reset() {
-  platform::AudioDevice* open;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = device.get();
-  }
+  platform::AudioDevice* open = OpenDevice();
   if (!open) return;
   open->Reset();
   std::unique_lock<std::mutex> lock(mutex);
@@ -105,6 +103,12 @@ BOOL CAudioPlayer::Pause() {
 BOOL CAudioPlayer::Restart() {
   std::lock_guard<std::mutex> lock(mutex);
   return device && device->Restart() ? TRUE : FALSE;
+}
+
+BOOL CAudioPlayer::Flush() {
+  std::unique_lock<std::mutex> lock(mutex);
+  if (!device) return FALSE;
+  return HandOver(lock) ? TRUE : FALSE;
 }
 
 void CAudioPlayer::Abort() {

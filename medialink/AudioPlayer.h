@@ -53,6 +53,10 @@ class CAudioPlayer {
   // room, waiting for buffers to come back. TRUE when a buffer was handed over.
   // FALSE at once with no device or no bytes; returns early when aborted.
   virtual BOOL Write(const void* data, int32_t bytes);
+  // Hands the bytes still gathering below the 96000-byte threshold to the
+  // device at once: the sound's tail, when no more sound follows. TRUE when a
+  // buffer was handed over.
+  BOOL Flush();
   // A blocked and every later Write returns at once, until Reset or Open.
   void Abort();
 
@@ -68,6 +72,7 @@ class CAudioPlayer {
  private:
   bool StartWorker();
   void EndWorker();
+  platform::AudioDevice* OpenDevice();
   // Hands pendingStart..writePos to the device (lock held). A refused buffer's
   // bytes are dropped, so the ring never fills with what cannot be played.
   bool HandOver(std::unique_lock<std::mutex>& lock);

@@ -128,6 +128,10 @@ void CMediaCtrl::RunSession() {
     return;
   }
   if (!mailbox.Wait(PIPE_EV_MOVIE_INFO, ticket)) return;
+  // The server answers in order: whatever came before this reply answered an
+  // earlier owner's request (a former engine's last picture request, cut short
+  // by its Stop) and must not count as the answer to one of ours.
+  mailbox.Settle();
 
   Session s;
   s.info = mailbox.LastMovieInfo();
@@ -268,9 +272,7 @@ void CMediaCtrl::PictureStep(Session& s) {
   const uint64_t ticket = mailbox.Expect(PIPE_EV_PLAY_FRAME);
   if (!pipe->PlayNextFrame()) {
     mailbox.Unexpect(PIPE_EV_PLAY_FRAME);
-    s.queue->Push(nullptr, 0, 0, 0, 0);
-    s.rewind = true;
-    state = kStopped;
+    EndOfMovie(s);
     return;
   }
   if (!mailbox.Wait(PIPE_EV_PLAY_FRAME, ticket)) return;  // stopping
@@ -286,9 +288,7 @@ void CMediaCtrl::PictureStep(Session& s) {
                        pictureBytes <= s.frameBytes && static_cast<size_t>(pic.offset) + pictureBytes <= s.bodySize;
   if (!picture) {
     if (header.endFlag == 0) DebugLog("CMediaCtrl::PictureStep", __LINE__, "picture record out of bounds, playback ends\r\n");
-    s.queue->Push(nullptr, 0, 0, 0, 0);
-    s.rewind = true;
-    state = kStopped;
+    EndOfMovie(s);
     return;
   }
   const size_t soundBytes = static_cast<size_t>(header.soundFrames) * static_cast<size_t>(s.info.channels > 0 ? s.info.channels : 0) * 2;
@@ -297,4 +297,12 @@ void CMediaCtrl::PictureStep(Session& s) {
     s.player->Write(s.body + header.soundOffset, static_cast<int32_t>(soundBytes));
   }
   s.queue->Push(s.body + pic.offset, pic.lineSize, pic.width, pic.height, header.pictureTime);
+}
+
+void CMediaCtrl::EndOfMovie(Session& s) {
+  // No more sound follows: what gathers below the hand-over threshold is played too.
+  s.player->Flush();
+  s.queue->Push(nullptr, 0, 0, 0, 0);
+  s.rewind = true;
+  state = kStopped;
 }

@@ -61,6 +61,7 @@ class CMediaCtrl {
   void RunSession();
   void HandleCommand(Session& s, WPARAM command, LPARAM lParam);
   void PictureStep(Session& s);
+  void EndOfMovie(Session& s);
   void SeekAndWait(Session& s, uint16_t num, uint16_t den);
   void Register(CBufferQue* queue, CAudioPlayer* player);
 

@@ -9,8 +9,9 @@ class IPresentClock {
   virtual ~IPresentClock() = default;
   virtual int64_t Now() = 0;
   virtual int64_t Frequency() = 0;
-  // Waits ticks (100-ns units). False when WM_QUIT reached the calling thread
-  // first (the wait then ends early, so a stop never waits out a long span).
+  // Waits ticks (100-ns units). False when a WM_MEDIA_CONTROL command or
+  // WM_QUIT reached the calling thread first: the wait then ends early, so a
+  // pause, seek or stop never waits out a long span (a time stamp jump).
   virtual bool Wait(int64_t ticks) = 0;
 };
 

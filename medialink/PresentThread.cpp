@@ -91,7 +91,12 @@ DWORD CPresentThread::Run() {
     if (ts > 0) {
       const int64_t elapsed = platform::MulDiv64(platform::TickSub(now, start), platform::kTicksPerSecond, frequency);
       const int64_t target = platform::TickSub(ts, ts0);
-      if (elapsed < target && !params.clock->Wait(platform::TickSub(target, elapsed))) break;
+      if (elapsed < target && !params.clock->Wait(platform::TickSub(target, elapsed))) {
+        // Cut short by a command: a stop ends here; for a pause (or the pause
+        // of a seek) the picture is drawn now and the command then carried out.
+        platform::ThreadMessage quit;
+        if (platform::PeekMessage(&quit, WM_QUIT, WM_QUIT, false)) break;
+      }
     }
     params.sink->Render();
 

@@ -39,6 +39,11 @@ void CReplyMailbox::Deliver(unsigned type, void* data) {
   arrived.notify_all();
 }
 
+void CReplyMailbox::Settle() {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (unsigned i = 0; i < kTypes; ++i) received[i] = sent[i];
+}
+
 void CReplyMailbox::Abort() {
   {
     std::lock_guard<std::mutex> lock(mutex);

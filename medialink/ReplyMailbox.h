@@ -22,6 +22,9 @@ class CReplyMailbox {
   // From the pipe callback: counts the reply, keeps what the media thread
   // needs of it and frees the record.
   void Deliver(unsigned type, void* data);
+  // Every reply so far is accounted for: counting starts afresh from here.
+  // For when no request of ours is outstanding.
+  void Settle();
   // Ends every wait, now and later (the engine is stopping).
   void Abort();
   void Clear();

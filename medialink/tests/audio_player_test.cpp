@@ -99,9 +99,19 @@ struct Harness {
     for (int i = 0; i < 500 && player.FreeBytes() != bytes; ++i) std::this_thread::sleep_for(2ms);
     ASSERT_EQ(player.FreeBytes(), bytes);
   }
+  // An opened player whose write position stands 60000 bytes before the
+  // ring's end, with the ring empty.
+  void OpenNearTheRingsEnd();
 };
 
 std::vector<uint8_t> g_sound(4000000, 7);
+
+void Harness::OpenNearTheRingsEnd() {
+  ASSERT_TRUE(player.Open(2, 48000, 16));
+  ASSERT_TRUE(player.Write(g_sound.data(), 900000));
+  device->Finish(1);
+  WaitFree(CAudioPlayer::kRingSize);
+}
 
 TEST(AudioPlayer, OpenRefusesNoSound) {
   Harness h;
@@ -143,10 +153,7 @@ TEST(AudioPlayer, BufferHandOverTable) {
 
 TEST(AudioPlayer, AWriteAcrossTheRingsEndGoesOnAtItsStart) {
   Harness h;
-  ASSERT_TRUE(h.player.Open(2, 48000, 16));
-  ASSERT_TRUE(h.player.Write(g_sound.data(), 900000));
-  h.device->Finish(1);
-  h.WaitFree(CAudioPlayer::kRingSize);
+  ASSERT_NO_FATAL_FAILURE(h.OpenNearTheRingsEnd());
   EXPECT_TRUE(h.player.Write(g_sound.data(), 80000));  // 60000 to the end, 20000 pending at the start
   EXPECT_TRUE(h.player.Write(g_sound.data(), 76000));
   EXPECT_EQ(h.Sizes(), (std::vector<size_t>{900000, 60000, 96000}));
@@ -186,10 +193,7 @@ TEST(AudioPlayer, WritesLongerThanTheRingCompleteInPieces) {
 
 TEST(AudioPlayer, ARefusedBufferAtTheRingsEndNeverWritesPastIt) {
   Harness h;
-  ASSERT_TRUE(h.player.Open(2, 48000, 16));
-  ASSERT_TRUE(h.player.Write(g_sound.data(), 900000));
-  h.device->Finish(1);
-  h.WaitFree(CAudioPlayer::kRingSize);
+  ASSERT_NO_FATAL_FAILURE(h.OpenNearTheRingsEnd());
   {
     std::lock_guard<std::mutex> lock(h.log.mutex);
     h.log.refuseNext = 1;
@@ -215,6 +219,24 @@ TEST(AudioPlayer, ResetHandsEverythingBackAndEmptiesTheRing) {
   EXPECT_EQ(h.player.FreeBytes(), CAudioPlayer::kRingSize);
   EXPECT_TRUE(h.player.Write(g_sound.data(), 96000));
   EXPECT_EQ(h.Sizes(), (std::vector<size_t>{500000, 96000}));
+}
+
+// The sound's tail: bytes below the threshold reach the device when flushed,
+// and the ring goes on from there.
+TEST(AudioPlayer, FlushHandsOverTheTail) {
+  Harness h;
+  EXPECT_FALSE(h.player.Flush());  // no device
+  ASSERT_NO_FATAL_FAILURE(h.OpenNearTheRingsEnd());
+  EXPECT_FALSE(h.player.Flush());  // nothing gathering
+  EXPECT_FALSE(h.player.Write(g_sound.data(), 50000));
+  EXPECT_TRUE(h.player.Flush());
+  EXPECT_FALSE(h.player.Flush());
+  EXPECT_TRUE(h.player.Write(g_sound.data(), 30000));  // 10000 to the ring's end
+  EXPECT_TRUE(h.player.Flush());                        // the 20000 at its start
+  EXPECT_EQ(h.Sizes(), (std::vector<size_t>{900000, 50000, 10000, 20000}));
+  EXPECT_EQ(h.player.InFlight(), 3);
+  std::lock_guard<std::mutex> lock(h.log.mutex);
+  EXPECT_EQ(h.log.handed[3].first, h.log.handed[0].first);
 }
 
 TEST(AudioPlayer, AbortReleasesABlockedWrite) {

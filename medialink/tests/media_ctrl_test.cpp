@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -59,6 +60,18 @@ class MediaCtrlTest : public ::testing::Test {
     ctrl.reset();
     pipe.Disconnect();
     pipe.Stop();
+  }
+
+  // Starts over with another movie (and the engine's options).
+  void Restart(const mltest::FakeMovie& movie, CMediaCtrl::Options options = {}) {
+    TearDown();
+    server.reset();
+    Begin(movie);
+    ctrl = std::make_unique<CMediaCtrl>(&owner, &sink, std::move(options));
+  }
+
+  bool WaitForTheEnd() {
+    return owner.WaitFor([](auto& m) { return !m.empty() && m.back().message == WM_APP_PLAYBACK_NOTIFY && m.back().wParam == 1; });
   }
 
   void StartMovie() {
@@ -178,16 +191,14 @@ TEST_F(MediaCtrlTest, RepliesArePairedWithTheirRequests) {
 }
 
 TEST_F(MediaCtrlTest, PlaysToTheEndAndStartsAgainFromTheBeginning) {
-  TearDown();
-  server.reset();
   mltest::FakeMovie movie;
   movie.frames = 12;
   movie.duration = 12;
   movie.timeBaseDen = 30;  // 400 ms
-  Begin(movie);
+  Restart(movie);
   StartMovie();
   Command([&] { return ctrl->Play(); });
-  ASSERT_TRUE(owner.WaitFor([](auto& m) { return !m.empty() && m.back().message == WM_APP_PLAYBACK_NOTIFY && m.back().wParam == 1; }));
+  ASSERT_TRUE(WaitForTheEnd());
   auto messages = owner.Messages();
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[messages.size() - 2].lParam, 100u);
@@ -205,8 +216,55 @@ TEST_F(MediaCtrlTest, PlaysToTheEndAndStartsAgainFromTheBeginning) {
   Command([&] { return ctrl->Play(); });
   ASSERT_TRUE(owner.WaitFor([](auto& m) { return !m.empty() && m.front().message == WM_APP_FRAME_READY; }));
   EXPECT_EQ(owner.Messages().front().frames.frames[0], FakeServer::SeekFramesFor(0, 1).frames[0]);
-  ASSERT_TRUE(owner.WaitFor([](auto& m) { return !m.empty() && m.back().message == WM_APP_PLAYBACK_NOTIFY && m.back().wParam == 1; }));
+  ASSERT_TRUE(WaitForTheEnd());
   EXPECT_EQ(sink.Renders(), 24u);
+}
+
+// The sound's tail is played: a movie whose whole sound stays below the
+// hand-over threshold still reaches the device, every byte of it.
+TEST_F(MediaCtrlTest, TheSoundsTailIsPlayed) {
+  mltest::FakeMovie movie;
+  movie.frames = 12;  // 12 x 1600 sample frames x 4 bytes = 76800 bytes, below 96000
+  movie.duration = 12;
+  std::atomic<size_t> soundBytes{0};
+  CMediaCtrl::Options options;
+  options.audioDevice = mltest::CountingAudioDevice::Factory(&soundBytes);
+  Restart(movie, std::move(options));
+  StartMovie();
+  Command([&] { return ctrl->Play(); });
+  ASSERT_TRUE(WaitForTheEnd());
+  EXPECT_EQ(soundBytes.load(), 12u * 1600 * 4);
+}
+
+// A picture request cut short by Stop is answered only once the next engine
+// has started: that late answer is never taken for the reply to the new
+// engine's first picture request (which would read the block before the
+// server has written the picture asked for).
+TEST_F(MediaCtrlTest, ALateReplyToAFormerEngineIsNotTakenForOurs) {
+  StartMovie();
+  Command([&] { return ctrl->Play(); });
+  ASSERT_TRUE(sink.WaitRenders(2));
+  server->SetReplyDelay(ReqPlayNextFrame, 500);
+  const size_t mark = server->Requests().size();
+  ASSERT_TRUE(server->WaitRequests(mark + 1));  // a picture request waits for its late reply
+  ctrl->Stop();
+  ASSERT_TRUE(ctrl->Start(&pipe, u"/movies/equirect.mp4"));
+  // The server takes the new engine's ReqGetMovieInfo only after it has
+  // answered the late request, so the next picture is known from then on.
+  ASSERT_TRUE(server->WaitRequests(mark + 3));  // ReqPlayStop, ReqGetMovieInfo
+  ASSERT_EQ(server->RequestTypes()[mark + 2], ReqGetMovieInfo);
+  // The server writes each picture 100 ms after it was asked for; a reply
+  // taken for ours too early shows the block's former picture.
+  server->SetReplyDelay(ReqPlayNextFrame, 100);
+  const int expected = server->NextPicture();
+  std::this_thread::sleep_for(50ms);
+  const size_t before = sink.Commands().size();
+  Command([&] { return ctrl->Play(); });
+  ASSERT_TRUE(sink.WaitRenders(sink.Renders() + 2));
+  const auto commands = sink.Commands();
+  ASSERT_GT(commands.size(), before);
+  EXPECT_EQ(commands[before].id, 10);
+  EXPECT_EQ(commands[before].firstByte, expected & 0xFF);
 }
 
 TEST_F(MediaCtrlTest, StartAndStopAreBounded) {
@@ -257,15 +315,13 @@ TEST_F(MediaCtrlTest, StartAndStopAreBounded) {
 }
 
 TEST_F(MediaCtrlTest, AMovieWithoutSoundPlays) {
-  TearDown();
-  server.reset();
   mltest::FakeMovie movie;
   movie.channels = 0;
   movie.frames = 6;
-  Begin(movie);
+  Restart(movie);
   StartMovie();
   Command([&] { return ctrl->Play(); });
-  ASSERT_TRUE(owner.WaitFor([](auto& m) { return !m.empty() && m.back().wParam == 1; }));
+  ASSERT_TRUE(WaitForTheEnd());
   EXPECT_EQ(sink.Renders(), 6u);
 }
 

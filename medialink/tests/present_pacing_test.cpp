@@ -1,3 +1,5 @@
+#include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -17,7 +19,10 @@ using mltest::OwnerMessage;
 constexpr int64_t kFrame30 = 333333;
 
 struct Rig {
-  explicit Rig(int32_t durationMs) : present({&owner, &sink, &queue, &clock, durationMs}) {
+  // The fake clock unless another is given.
+  explicit Rig(int32_t durationMs, IPresentClock* realClock = nullptr)
+      : sink(realClock ? realClock : &clock),
+        present({&owner, &sink, &queue, realClock ? realClock : &clock, durationMs}) {
     EXPECT_TRUE(present.Start());
     present.Post(MEDIA_PAUSE);
   }
@@ -37,8 +42,13 @@ struct Rig {
       if (m.message == WM_APP_PLAYBACK_NOTIFY) n.push_back({m.wParam, m.lParam});
     return n;
   }
+  // Waits until n pictures have been handed to the render thread.
+  bool WaitShown(size_t n) {
+    for (int i = 0; i < 500 && Shown().size() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return Shown().size() >= n;
+  }
   FakeClock clock;
-  FakeSink sink{&clock};
+  FakeSink sink;
   FakeOwner owner;
   CBufferQue queue{16};
   CPresentThread present;
@@ -61,6 +71,9 @@ TEST(PresentPacing, Table) {
        {kFrame30, kFrame30, 6 * kFrame30 - (2 * kFrame30 + 1'000'000), kFrame30, kFrame30}},
       {"time stamps of 0 or below are shown at once", {0, -5, 0, kFrame30}, -1, {kFrame30}},
       {"the first picture is the reference", {5 * kFrame30, 6 * kFrame30}, -1, {kFrame30}},
+      // The span between them does not fit 64 bits: it saturates, never wraps
+      // into "late".
+      {"time stamps too far apart", {-INT64_MAX, INT64_MAX}, -1, {INT64_MAX}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,6 +130,39 @@ TEST(PresentPacing, TimeSpentPausedIsNotCaughtUp) {
   rig.present.Post(MEDIA_PLAY);
   ASSERT_TRUE(rig.sink.WaitRenders(6));
   EXPECT_EQ(rig.clock.Waits(), (std::vector<int64_t>{kFrame30, kFrame30, kFrame30, kFrame30}));
+}
+
+// A picture an hour ahead (a time stamp jump) is waited for, but a pause cuts
+// the wait short: the picture is drawn at once and the thread pauses. A stop
+// cuts it short too, without drawing.
+TEST(PresentPacing, ALongWaitEndsOnPauseAndOnStop) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int64_t kHour = 3600LL * 10'000'000;
+  CPerfPresentClock clock;
+  Rig rig(0, &clock);
+  rig.Push(0, 1);
+  rig.Push(1, kHour);
+  rig.Push(2, kHour + kFrame30);
+  rig.present.Post(MEDIA_PLAY);
+  ASSERT_TRUE(rig.WaitShown(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(rig.sink.Renders(), 1u);  // picture 1 waits for its hour
+  auto start = Clock::now();
+  rig.present.Post(MEDIA_PAUSE);
+  ASSERT_TRUE(rig.sink.WaitRenders(2, 2000));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rig.Shown().size(), 2u);  // paused
+  // Playing again, picture 2 is the new reference and is shown at once.
+  rig.present.Post(MEDIA_PLAY);
+  ASSERT_TRUE(rig.sink.WaitRenders(3, 2000));
+
+  rig.Push(3, 2 * kHour);
+  ASSERT_TRUE(rig.WaitShown(4));
+  start = Clock::now();
+  rig.present.Stop();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(rig.sink.Renders(), 3u);
 }
 
 TEST(PresentPacing, PercentOf) {

@@ -1,4 +1,6 @@
-// ALSA's default playback device behind the AudioDevice interface.
+// ALSA's default playback device behind the AudioDevice interface. The handle
+// is non-blocking and every wait in it is short, so the worker always sees a
+// pause, reset or end promptly, whatever the sound server or card does.
 #pragma once
 
 #include "platform/audio/AudioDevice.h"
@@ -9,8 +11,9 @@ namespace platform {
 
 class AlsaAudioDevice : public AudioDevice {
  public:
-  // Takes over an opened and configured handle.
-  AlsaAudioDevice(const PcmFormat& format, AudioDoneCallback done, snd_pcm_t* pcm, bool canPause);
+  // Takes over an opened and configured handle of bufferFrames sample frames.
+  AlsaAudioDevice(const PcmFormat& format, AudioDoneCallback done, snd_pcm_t* pcm, bool canPause,
+                  unsigned long bufferFrames);
   ~AlsaAudioDevice() override;
   bool IsSilent() const override { return false; }
 
@@ -19,11 +22,17 @@ class AlsaAudioDevice : public AudioDevice {
   void OnPause() override;
   void OnRestart() override;
   void OnReset() override;
+  void OnIdle() override;
 
  private:
+  // A device that fails for good still takes the sound at its byte rate.
+  size_t DropAtByteRate(size_t bytes);
+
   snd_pcm_t* pcm_;
   bool canPause_;
+  unsigned long bufferFrames_;
   size_t maxStepBytes_;
+  bool paused_ = false;  // worker thread only
 };
 
 }  // namespace platform

@@ -41,8 +41,9 @@ class AudioDevice {
                                            std::string* error = nullptr);
   static std::unique_ptr<AudioDevice> OpenSilent(const PcmFormat& format, AudioDoneCallback done,
                                                  std::string* error = nullptr);
+  // pcmName: the ALSA device to open ("default" unless a test names another).
   static std::unique_ptr<AudioDevice> OpenAlsa(const PcmFormat& format, AudioDoneCallback done,
-                                               std::string* error = nullptr);
+                                               std::string* error = nullptr, const char* pcmName = "default");
 
   // Resets (every queued buffer comes back) and closes the device.
   virtual ~AudioDevice();

@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "medialink/MediaOwner.h"
 #include "medialink/PresentClock.h"
 #include "medialink/RenderSink.h"
+#include "platform/audio/SilentAudioDevice.h"
 
 namespace mltest {
 
@@ -79,6 +81,26 @@ class FakeClock : public IPresentClock {
   std::atomic<int64_t> now_{1'000'000'000};
   std::mutex mutex_;
   std::vector<int64_t> waits_;
+};
+
+// The silent sound device, counting the bytes it is given.
+class CountingAudioDevice : public platform::SilentAudioDevice {
+ public:
+  CountingAudioDevice(const platform::PcmFormat& format, platform::AudioDoneCallback done, std::atomic<size_t>* bytes)
+      : SilentAudioDevice(format, std::move(done)), bytes_(bytes) {}
+  bool Write(const void* data, size_t n, void* cookie) override {
+    *bytes_ += n;
+    return SilentAudioDevice::Write(data, n, cookie);
+  }
+  // A device factory for CAudioPlayer / CMediaCtrl::Options that counts into bytes.
+  static auto Factory(std::atomic<size_t>* bytes) {
+    return [bytes](const platform::PcmFormat& format, platform::AudioDoneCallback done) -> std::unique_ptr<platform::AudioDevice> {
+      return std::make_unique<CountingAudioDevice>(format, std::move(done), bytes);
+    };
+  }
+
+ private:
+  std::atomic<size_t>* bytes_;
 };
 
 }  // namespace mltest

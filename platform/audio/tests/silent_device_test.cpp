@@ -1,12 +1,11 @@
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/tests/support/DoneLog.h"
 
 namespace {
 
@@ -18,35 +17,8 @@ using platform::PcmFormat;
 const PcmFormat kStereo48k{2, 48000, 16};
 constexpr size_t k50ms = 9600;
 
-struct DoneLog {
-  std::mutex mutex;
-  std::condition_variable cond;
-  std::vector<uintptr_t> order;
-  std::vector<Clock::time_point> when;
-
-  platform::AudioDoneCallback Callback() {
-    return [this](void* cookie) {
-      std::lock_guard<std::mutex> lock(mutex);
-      order.push_back(reinterpret_cast<uintptr_t>(cookie));
-      when.push_back(Clock::now());
-      cond.notify_all();
-    };
-  }
-  bool WaitFor(size_t n, int ms = 5000) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return order.size() >= n; });
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return order.size();
-  }
-};
-
-std::vector<uintptr_t> Iota(uintptr_t n) {
-  std::vector<uintptr_t> v;
-  for (uintptr_t i = 1; i <= n; ++i) v.push_back(i);
-  return v;
-}
+using audiotest::DoneLog;
+using audiotest::Iota;
 
 TEST(SilentDevice, OpenRefusesUnusableFormats) {
   const PcmFormat bad[] = {{0, 48000, 16}, {2, 0, 16}, {2, 48000, 0}, {2, 48000, 12}, {9, 48000, 16}};
@@ -73,7 +45,7 @@ TEST(SilentDevice, PlaysAtTheByteRateInOrder) {
   const auto start = Clock::now();
   for (uintptr_t i = 0; i < 4; ++i) ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
   ASSERT_TRUE(log.WaitFor(4));
-  EXPECT_EQ(log.order, Iota(4));
+  EXPECT_EQ(log.order, Iota(1, 4));
   // Buffer i comes back once (i + 1) x 50 ms have been played, not before.
   for (size_t i = 0; i < 4; ++i) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(log.when[i] - start).count();
@@ -96,7 +68,7 @@ TEST(SilentDevice, PauseHoldsAndRestartGoesOn) {
   const auto resumed = Clock::now();
   ASSERT_TRUE(device->Restart());
   ASSERT_TRUE(log.WaitFor(2));
-  EXPECT_EQ(log.order, Iota(2));
+  EXPECT_EQ(log.order, Iota(1, 2));
   EXPECT_GE(log.when[1] - resumed, std::chrono::milliseconds(99));
 }
 
@@ -111,7 +83,7 @@ TEST(SilentDevice, ResetReturnsEveryQueuedBufferBeforeItReturns) {
   device->Reset();
   EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(100));
   EXPECT_EQ(log.Count(), 10u);
-  EXPECT_EQ(log.order, Iota(10));
+  EXPECT_EQ(log.order, Iota(1, 10));
   // Reset while paused works too, and the device plays again afterwards.
   device->Pause();
   ASSERT_TRUE(device->Write(sound.data(), k50ms, reinterpret_cast<void*>(11)));
@@ -131,7 +103,7 @@ TEST(SilentDevice, ClosingReturnsWhatIsQueued) {
     ASSERT_TRUE(device->Write(sound.data(), k50ms, reinterpret_cast<void*>(1)));
     ASSERT_TRUE(device->Write(sound.data(), k50ms, reinterpret_cast<void*>(2)));
   }
-  EXPECT_EQ(log.order, Iota(2));
+  EXPECT_EQ(log.order, Iota(1, 2));
 }
 
 }  // namespace
