@@ -54,14 +54,13 @@ int main(int argc, char** argv) {
     r.bframes = 2;
     r.preset = "veryfast";
     const std::string movie0 = qvtest::MakeMovie("lens0", r, dir);
-    r.firstNumber = 0;
-    r.rateNum = 30;
     r.preset = "faster";  // a second, different encoding of the same size
     const std::string movie1 = qvtest::MakeMovie("lens1", r, dir);
 
     CBodyDecoder body(static_cast<DWORD>(::getpid()));
     if (!body.Valid() || !body.SetFiles(qvtest::ToU16(movie0).c_str(), qvtest::ToU16(movie1).c_str())) {
       std::fprintf(stderr, "cannot open the movies\n");
+      std::filesystem::remove_all(dir);
       return 1;
     }
     const int64_t count = std::min(body.GetFrameCount(0), body.GetFrameCount(1));

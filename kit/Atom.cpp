@@ -2,19 +2,8 @@
 
 #include <new>
 
+#include "kit/BigEndian.h"
 #include "kit/QVFile.h"
-
-namespace {
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint64_t BigEndian64(const uint8_t* p) {
-  return (uint64_t(BigEndian32(p)) << 32) | BigEndian32(p + 4);
-}
-
-}  // namespace
 
 CAtom::CAtom(CQVFile* f) : file(f) {
   if (!file || !file->IsOpen()) return;
@@ -24,14 +13,14 @@ CAtom::CAtom(CQVFile* f) : file(f) {
 
   uint8_t header[8];
   if (file->Read(header, 8) != 8) return;  // size 0, type 0: nothing left to walk
-  size = BigEndian32(header);
-  type = BigEndian32(header + 4);
+  size = ReadBigEndian32(header);
+  type = ReadBigEndian32(header + 4);
   const uint64_t rest = static_cast<uint64_t>(fileSize - offset);
 
   if (size == 1) {
     if (file->Read(header, 8) != 8) return;
     headerSize = 16;
-    size64 = BigEndian64(header);
+    size64 = ReadBigEndian64(header);
   } else if (size == 0) {
     size64 = rest;
   } else {
@@ -44,8 +33,8 @@ CAtom::CAtom(CQVFile* f) : file(f) {
 
 CAtom::~CAtom() = default;
 
-bool CAtom::IsContainer() const {
-  switch (type) {
+bool CAtom::IsContainerType(uint32_t boxType) {
+  switch (boxType) {
     case AtomType("moov"):
     case AtomType("trak"):
     case AtomType("mdia"):

@@ -32,7 +32,10 @@ class CAtom {
   // The header was read whole, its size is at least its header's length and
   // the box lies within the file. Walks end at a box that is not.
   bool IsSound() const { return sound_; }
-  bool IsContainer() const;
+  bool IsContainer() const { return IsContainerType(type); }
+  // The box types a walk enters: 'moov', 'trak', 'mdia', 'minf', 'stbl',
+  // 'edts', 'dinf', 'clip' and 'matt'.
+  static bool IsContainerType(uint32_t boxType);
   int64_t End() const { return offset + static_cast<int64_t>(size64); }
   uint64_t PayloadSize() const { return sound_ ? size64 - headerSize : 0; }
 

@@ -35,6 +35,11 @@ BOOL CPipeBase::Write(const void* block) {
   return platform::PipeSendBlock(ends[1].fd.get(), block, kPipeBlockSize) ? TRUE : FALSE;
 }
 
+void CPipeBase::Shutdown() {
+  for (PipeEnd& end : ends)
+    if (end.fd) ::shutdown(end.fd.get(), SHUT_RDWR);
+}
+
 void CPipeBase::CloseEnd(PipeEnd& end) {
   if (end.fd) ::shutdown(end.fd.get(), SHUT_RDWR);
   end.fd.reset();

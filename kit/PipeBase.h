@@ -26,13 +26,19 @@ class CPipeBase {
   // gone or the block did not go whole. Never raises SIGPIPE.
   virtual BOOL Write(const void* block);
 
+  // Shuts both ends down without closing them: a thread blocked in Read or
+  // Write wakes with a failure, and later calls fail. Safe while other threads
+  // use the ends; closing is not (the descriptor number could be reused under
+  // them), so the owner shuts down, waits for those threads, then closes.
+  void Shutdown();
+
  protected:
   struct PipeEnd {
     std::u16string name;
     platform::UniqueFd fd;
   } ends[2];  // end 0 read, end 1 write
 
-  // Shuts an end down (a thread blocked reading it wakes with a failure),
-  // closes it and clears its name.
+  // Shuts an end down, closes it and clears its name. No other thread may be
+  // inside Read or Write on it (see Shutdown).
   static void CloseEnd(PipeEnd& end);
 };

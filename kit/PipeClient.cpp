@@ -6,6 +6,7 @@
 #include "kit/DebugLog.h"
 #include "kit/PipeName.h"
 #include "platform/os/NamedPipe.h"
+#include "platform/os/Text.h"
 
 BOOL CPipeClient::Connect(const char16_t* base, DWORD id) {
   for (int e = 0; e < 2; ++e) {
@@ -20,7 +21,7 @@ BOOL CPipeClient::Connect(const char16_t* base, DWORD id) {
         platform::UniqueFd fd = platform::PipeConnect(socketName);
         if (fd) {
           DebugLog("CPipeClient::Connect", 159, "Connected[%s] 0x%X(retry:%d)\r\n",
-                   PipeNameToUtf8(end.name).c_str(), static_cast<unsigned>(fd.get()), attempt);
+                   platform::Utf16ToUtf8(end.name).c_str(), static_cast<unsigned>(fd.get()), attempt);
           end.fd = std::move(fd);
           break;
         }

@@ -11,6 +11,3 @@ std::u16string MakePipeName(const char16_t* base, BOOL inbound, DWORD id);  // u
 // The socket file name (UTF-8) for a pipe name "\\.\pipe\NAME": NAME. Empty
 // when the text is not such a name or NAME is not a plain file name.
 std::string PipeSocketName(const std::u16string& pipeName);
-
-// UTF-16 to UTF-8 for log lines; a lone surrogate becomes U+FFFD.
-std::string PipeNameToUtf8(const std::u16string& text);

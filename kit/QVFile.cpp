@@ -13,13 +13,14 @@ BOOL CQVFile::Open(const char* path, unsigned mode) {
   if (std::strlen(path) > kMaxPath) return FALSE;
   path_ = path;
 
+  // "e": close on exec, so a started program (the media server) never inherits the file.
   const char* text = nullptr;
   if (mode & kUpdate) {
-    text = (mode & kCreate) ? "w+b" : "r+b";
+    text = (mode & kCreate) ? "w+be" : "r+be";
   } else if (mode & kRead) {
-    text = "rb";
+    text = "rbe";
   } else if (mode & kWrite) {
-    text = "wb";
+    text = "wbe";
   } else {
     return FALSE;
   }

@@ -31,8 +31,10 @@ inline void ThrowIfNegative(int64_t value, const char* where, int line) {
 inline void ThrowIfNotNegative(int64_t value, const char* where, int line) {
   if (value >= 0) ThrowQVUException(where, line, static_cast<int>(value));
 }
-// Pointers are checked through ThrowIfZero without cutting them.
-inline void ThrowIfZero(const void* p, const char* where, int line) {
+// Pointers are checked through ThrowIfZero without cutting them. A template,
+// so a literal 0 (ThrowIfZero(0, where, line)) still picks the number form.
+template <class T>
+inline void ThrowIfZero(T* p, const char* where, int line) {
   if (p == nullptr) ThrowQVUException(where, line, 0);
 }
 

@@ -32,8 +32,11 @@ void RunBoth(F&& f, G&& g) {
     g();
     return;
   }
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() { t.join(); }  // also when g throws
+  } joiner{other};
   g();
-  other.join();
 }
 
 int ConversionThreads() {
@@ -78,6 +81,9 @@ BOOL CBodyDecoder::SetFiles(const char16_t* path0, const char16_t* path1) {
 
 BOOL CBodyDecoder::SetSingleFile(const char16_t* path) {
   singleFile_ = true;
+  // A single movie has no start offset: one left by an earlier pair belongs
+  // to another movie and could even lie beyond this one's end.
+  files_[0].startOffset = 0;
   return setFile(0, path);
 }
 
@@ -201,9 +207,24 @@ bool CBodyDecoder::copyToBlock(uint8_t index, uint8_t*& cursor) {
   return true;
 }
 
+int CBodyDecoder::publishPictures(const bool show[FILE_NUM]) {
+  CFileMapBlocker lock(FILEMAP_MTX_BODY);
+  if (!view_) return 0;
+  uint8_t* cursor = view_ + kBodyHeaderSize;
+  int written = 0;
+  for (uint8_t i = 0; i < FILE_NUM; ++i) {
+    if (show[i] && copyToBlock(i, cursor)) {
+      ++written;
+    } else {
+      clearRecord(i);
+    }
+  }
+  return written;
+}
+
 // ---- export steps -------------------------------------------------------------
 
-bool CBodyDecoder::stepMovie(uint8_t index, bool /*othersEnded*/, bool* ended) {
+bool CBodyDecoder::stepMovie(uint8_t index, bool* ended) {
   static const char* const where = "CBodyDecoder::NextFrames";
   Movie& movie = files_[index];
   try {
@@ -229,8 +250,7 @@ BOOL CBodyDecoder::NextFrames(int* eos) {
   bool ready[FILE_NUM] = {false, false};
   // The two movies decode side by side; each touches only its own decoder,
   // pictures and (for the sound source) the export queue.
-  RunBoth([&] { ready[1] = stepMovie(1, false, &ended[1]); },
-          [&] { ready[0] = stepMovie(0, false, &ended[0]); });
+  RunBoth([&] { ready[1] = stepMovie(1, &ended[1]); }, [&] { ready[0] = stepMovie(0, &ended[0]); });
   const bool anyEnded = ended[0] || ended[1];
   // A movie has ended, so the export ends: the sound source's sound up to its
   // last video packet goes into the queue.
@@ -240,22 +260,9 @@ BOOL CBodyDecoder::NextFrames(int* eos) {
       LogException(QVUExceptionRecord());
     }
   }
-  BOOL result = FALSE;
-  {
-    CFileMapBlocker lock(FILEMAP_MTX_BODY);
-    if (view_) {
-      uint8_t* cursor = view_ + kBodyHeaderSize;
-      for (uint8_t i = 0; i < FILE_NUM; ++i) {
-        // A movie without a picture gets an empty record, never one that
-        // points at the other movie's rows.
-        if (ready[i] && copyToBlock(i, cursor)) {
-          result = TRUE;
-        } else {
-          clearRecord(i);
-        }
-      }
-    }
-  }
+  // A movie without a picture gets an empty record, never one that points at
+  // the other movie's rows.
+  const BOOL result = publishPictures(ready) > 0 ? TRUE : FALSE;
   if (eos) *eos = anyEnded ? TRUE : FALSE;
   return result;
 }
@@ -283,9 +290,9 @@ BOOL CBodyDecoder::seekFrame(uint8_t index, int64_t frame) {
 BOOL CBodyDecoder::SeekFrames(double fraction, int64_t* frames) {
   static const char* const where = "CBodyDecoder::SeekFrames";
   try {
-    if (!std::isfinite(fraction)) ThrowQVUException(where, 190, 0);
     const int64_t m = std::min(GetFrameCount(0), GetFrameCount(1));
-    const int64_t target = static_cast<int64_t>(static_cast<double>(m) * fraction);
+    int64_t target = 0;
+    if (!FrameAtFraction(m, fraction, &target)) ThrowQVUException(where, 190, 0);
     BOOL ok[FILE_NUM] = {FALSE, FALSE};
     RunBoth([&] { ok[1] = seekFrame(1, target); }, [&] { ok[0] = seekFrame(0, target); });
     if (!ok[0] || !ok[1]) ThrowQVUException(where, 192, 0);
@@ -293,17 +300,8 @@ BOOL CBodyDecoder::SeekFrames(double fraction, int64_t* frames) {
       if (!files_[i].player->GetCodecContext()) ThrowQVUException(where, 193, 0);
       if (!files_[i].rgb) ThrowQVUException(where, 196, 0);
     }
-    {
-      CFileMapBlocker lock(FILEMAP_MTX_BODY);
-      if (!view_) ThrowQVUException(where, 197, 0);
-      uint8_t* cursor = view_ + kBodyHeaderSize;
-      bool written[FILE_NUM];
-      for (uint8_t i = 0; i < FILE_NUM; ++i) written[i] = copyToBlock(i, cursor);
-      for (uint8_t i = 0; i < FILE_NUM; ++i) {
-        if (!written[i]) clearRecord(i);
-      }
-      if (!written[0] || !written[1]) ThrowQVUException(where, 198, 0);
-    }
+    const bool both[FILE_NUM] = {true, true};
+    if (publishPictures(both) != FILE_NUM) ThrowQVUException(where, 198, 0);
     // The frames reached, only when both movies got there.
     if (frames) {
       frames[0] = files_[0].reached;
@@ -319,22 +317,11 @@ BOOL CBodyDecoder::SeekFrames(double fraction, int64_t* frames) {
 BOOL CBodyDecoder::SeekSingleFrame(double fraction, int64_t* frame) {
   static const char* const where = "CBodyDecoder::SeekSingleFrame";
   try {
-    const int64_t c = GetFrameCount(0);
-    const int64_t target = (std::isnan(fraction) || fraction < 0.0)
-                               ? 1
-                               : static_cast<int64_t>(static_cast<double>(c) * fraction);
-    if (!seekFrame(0, std::min(target, std::max<int64_t>(c, 0)))) ThrowQVUException(where, 240, 0);
+    if (!seekFrame(0, singleFileTarget(fraction))) ThrowQVUException(where, 240, 0);
     if (!files_[0].player->GetCodecContext()) ThrowQVUException(where, 241, 0);
     if (!files_[0].rgb) ThrowQVUException(where, 244, 0);
-    {
-      CFileMapBlocker lock(FILEMAP_MTX_BODY);
-      if (!view_) ThrowQVUException(where, 245, 0);
-      uint8_t* cursor = view_ + kBodyHeaderSize;
-      const bool written = copyToBlock(0, cursor);
-      if (!written) clearRecord(0);
-      clearRecord(1);
-      if (!written) ThrowQVUException(where, 246, 0);
-    }
+    const bool first[FILE_NUM] = {true, false};
+    if (publishPictures(first) != 1) ThrowQVUException(where, 246, 0);
     if (frame) *frame = files_[0].reached;
     lastSinglePos_ = fraction;
     return TRUE;
@@ -342,6 +329,15 @@ BOOL CBodyDecoder::SeekSingleFrame(double fraction, int64_t* frame) {
     LogException(e);
     return FALSE;
   }
+}
+
+int64_t CBodyDecoder::singleFileTarget(double fraction) const {
+  const int64_t c = std::max<int64_t>(GetFrameCount(0), 0);
+  int64_t target = 1;  // a negative position (or none at all) means frame 1
+  if (!std::isnan(fraction) && fraction >= 0.0) {
+    if (fraction >= 1.0 || !FrameAtFraction(c, fraction, &target)) target = c;
+  }
+  return std::min(target, c);
 }
 
 // ---- questions ----------------------------------------------------------------
@@ -441,11 +437,8 @@ int32_t CBodyDecoder::SetAudioTarget(int32_t index, CAudioPacketQueue* queue) {
 
 BOOL CBodyDecoder::PlayStart() {
   if (!singleFile_) return FALSE;
-  const int64_t c = GetFrameCount(0);
-  const int64_t target =
-      (lastSinglePos_ >= 0.0) ? static_cast<int64_t>(static_cast<double>(c) * lastSinglePos_) : 1;
   // From the picture the last single-file seek showed, start offset included.
-  if (!files_[0].player->PlayStart(files_[0].startOffset + target)) {
+  if (!files_[0].player->PlayStart(files_[0].startOffset + singleFileTarget(lastSinglePos_))) {
     SetErrorInfo("CBodyDecoder::PlayStart", 461, 0);
     LogException(QVUExceptionRecord());
     return FALSE;

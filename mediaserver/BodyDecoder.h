@@ -49,7 +49,7 @@ class CBodyDecoder {
 
   // Two-file mode; movie 1 is opened only when movie 0 opened. TRUE when both did.
   virtual BOOL SetFiles(const char16_t* path0, const char16_t* path1);
-  // Single-file mode, the movie as movie 0.
+  // Single-file mode, the movie as movie 0, without a start offset.
   virtual BOOL SetSingleFile(const char16_t* path);
   // Decoder's picture size; FALSE (and 0, 0) when the movie is not open.
   virtual BOOL GetFrameSize(uint8_t index, int* width, int* height) const;
@@ -107,11 +107,18 @@ class CBodyDecoder {
   void convertToRGB(Movie& movie, const char* where, int lineContext, int lineScale);
   // One export step of movie i outside the block's lock: next picture, sound
   // packets, BGRA conversion. *ended is set when the movie has no further picture.
-  bool stepMovie(uint8_t index, bool othersEnded, bool* ended);
+  bool stepMovie(uint8_t index, bool* ended);
+  // Under the block's mutex: the BGRA pictures of the movies in show, one
+  // after the other from offset 48, and an empty record for every other movie
+  // (and for a picture that would not fit). Returns the number written.
+  int publishPictures(const bool show[FILE_NUM]);
   // Writes record i and the movie's rows at *cursor; FALSE when it would not
   // fit the block.
   bool copyToBlock(uint8_t index, uint8_t*& cursor);
   void clearRecord(uint8_t index);
+  // The frame (after the start offset) a single-file position shows: 1 for a
+  // negative or missing position, the end for 1 and beyond.
+  int64_t singleFileTarget(double fraction) const;
 
   struct Movie {
     std::unique_ptr<CFrameDecoderPlay> player;

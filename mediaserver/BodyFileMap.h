@@ -34,6 +34,7 @@ static_assert(sizeof(BodyFrameRecord) == 12);
 static_assert(offsetof(BodyFrameRecord, width) == 4);
 static_assert(offsetof(BodyFrameRecord, height) == 6);
 static_assert(offsetof(BodyFrameRecord, lineSize) == 8);
+static_assert(offsetof(BodyFrameRecord, reserved) == 10);
 
 struct BodyFrameHeader {
   uint8_t reserved0[8];  // used by the play layout only
@@ -41,7 +42,8 @@ struct BodyFrameHeader {
   uint8_t reserved1[16];  // not written by the frame layout
 };
 static_assert(sizeof(BodyFrameHeader) == kBodyHeaderSize);
-static_assert(offsetof(BodyFrameHeader, records) == 8);
+static_assert(offsetof(BodyFrameHeader, records[0]) == 8);
+static_assert(offsetof(BodyFrameHeader, records[1]) == 20);
 static_assert(offsetof(BodyFrameHeader, reserved1) == 32);
 
 // "QVFSBDYFM" and the main program's process id as eight upper-case hex digits.

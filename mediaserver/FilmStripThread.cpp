@@ -44,18 +44,15 @@ BOOL CFilmStlipThread::SendReply(int32_t type) {
 }
 
 DWORD CFilmStlipThread::threadProc(uintptr_t) {
-  UINT msg = 0;
-  WPARAM wParam = 0;
-  LPARAM lParam = 0;
-  while (GetMsg(&msg, &wParam, &lParam)) {
+  ServeThreadMessages(*this, [this](UINT msg, WPARAM wParam) {
     if (msg == kMsgPipeMessage && wParam != 0) {
-      std::unique_ptr<PipeMessage> block(reinterpret_cast<PipeMessage*>(wParam));
-      if (block->type == ReqOpenFiles) OnOpenFiles(block.get());
+      const auto* block = reinterpret_cast<const PipeMessage*>(wParam);
+      if (block->type == ReqOpenFiles) OnOpenFiles(block);
     } else if (msg == kMsgStep) {
       OnStep();
     }
-    CompleteMsg(lParam);
-  }
+    return true;
+  });
   return 0;
 }
 

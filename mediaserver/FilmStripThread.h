@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kit/ThreadBase.h"
+#include "mediaserver/ServerMessages.h"
 #include "platform/os/Types.h"
 
 class CCacheManager;
@@ -17,7 +18,9 @@ struct FilmStripFile;
 class CFilmStlipThread : public CThreadBase {
  public:
   // Thread messages of this thread.
-  static constexpr UINT kMsgPipeMessage = 0x8001;  // wParam: heap PipeMessage (freed here); lParam: event or 0
+  // wParam: a PipeMessage that stays the sender's (sent with SendMsg, as
+  // between all the server's threads).
+  static constexpr UINT kMsgPipeMessage = WM_SERVER_PIPE_MESSAGE;
   static constexpr UINT kMsgStep = 0x8002;         // posted to itself, no parameters
 
   // id: the main program's process id (names the thumbnail block);

@@ -7,16 +7,19 @@
 #include <utility>
 
 #include "kit/QVUException.h"
-#include "kit/TextConv.h"
 #include "mediaserver/MovieFileOpen.h"
+#include "mediaserver/PathField.h"
 #include "mediaserver/PacketQueue.h"
 
 namespace {
 
-// a / b rounded to the nearest integer (halves away from zero); b > 0.
+// a / b rounded to the nearest integer (halves away from zero), held within
+// 64 bits; b > 0.
 int64_t RoundDiv(__int128 a, __int128 b) {
-  if (a >= 0) return static_cast<int64_t>((a + b / 2) / b);
-  return -static_cast<int64_t>((-a + b / 2) / b);
+  const __int128 q = a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
+  if (q > INT64_MAX) return INT64_MAX;
+  if (q < -INT64_MAX) return -INT64_MAX;
+  return static_cast<int64_t>(q);
 }
 
 bool IsUsableVideo(const AVStream* s) {
@@ -63,7 +66,10 @@ DurationFraction GetStreamDuration(const AVFormatContext* format, const AVCodecC
   }
   const int64_t ticks = GetStreamDurationTicks(stream, decoder, format);
   if (ticks == kUnknownDuration) return {kUnknownDuration, stream->time_base.den};
-  return {ticks * stream->time_base.num, stream->time_base.den};
+  // In 1/den seconds; one that does not fit 64 bits there counts as unknown.
+  const __int128 scaled = static_cast<__int128>(ticks) * stream->time_base.num;
+  if (scaled > INT64_MAX || scaled < INT64_MIN + 1) return {kUnknownDuration, stream->time_base.den};
+  return {static_cast<int64_t>(scaled), stream->time_base.den};
 }
 
 int64_t FrameToTimeStamp(const AVFormatContext* format, const AVCodecContext* decoder,
@@ -103,6 +109,15 @@ int64_t TicksToFrames(int64_t ticks, int64_t totalFrames, int64_t totalTicks) {
   return RoundDiv(static_cast<__int128>(totalFrames) * ticks, totalTicks);
 }
 
+bool FrameAtFraction(int64_t count, double fraction, int64_t* frame) {
+  if (!std::isfinite(fraction)) return false;
+  const double product = static_cast<double>(count) * fraction;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (!(product > -kLimit && product < kLimit)) return false;
+  *frame = static_cast<int64_t>(product);
+  return true;
+}
+
 // ---- CFrameDecoder ------------------------------------------------------------
 
 CFrameDecoder::CFrameDecoder() = default;
@@ -126,24 +141,24 @@ BOOL CFrameDecoder::Open(const char16_t* path) { return openCodec(path); }
 BOOL CFrameDecoder::OpenUtf8(const std::string& path) { return openCodecUtf8(path); }
 
 BOOL CFrameDecoder::openCodec(const char16_t* path) {
-  if (!path) {
+  // Only a path that ends within the wire format's field and converts cleanly.
+  std::string narrow;
+  if (!Utf16PathToUtf8(path, kPathUnits, &narrow)) {
     Close();
     SetErrorInfo("CFrameDecoder::openCodec", 338, 0);
     LogException(QVUExceptionRecord());
     return FALSE;
   }
-  std::unique_ptr<char[]> narrow = WideToMultiByte(path);
-  return openCodecUtf8(narrow.get());
+  return openCodecUtf8(narrow);
 }
 
 BOOL CFrameDecoder::openCodecUtf8(const std::string& path) {
   static const char* const where = "CFrameDecoder::openCodec";
   Close();
   try {
-    AVFormatContext* raw = nullptr;
-    int rc = OpenMovieFile(&raw, path);
+    int rc = 0;
+    format_ = OpenMovieFile(path, &rc);
     if (rc != 0) ThrowQVUException(where, 340, rc);
-    format_.reset(raw);
     rc = avformat_find_stream_info(format_.get(), nullptr);
     if (rc < 0) ThrowQVUException(where, 341, rc);
 
@@ -424,11 +439,13 @@ BOOL CFrameDecoder::seekTime(BOOL exact, const FrameFraction* time, AVFrame* pic
     return FALSE;
   }
   int64_t num = time->num, den = time->den;
-  if (den < 0) {
+  if (den < 0) {  // widened first, so even INT32_MIN turns positive
     num = -num;
     den = -den;
   }
-  const int64_t rel = av_rescale_q(num, AVRational{1, static_cast<int>(den)}, stream->time_base);
+  // seconds num/den into time-base units: num x tb.den / (den x tb.num).
+  const int64_t rel = av_rescale_rnd(num, stream->time_base.den, den * stream->time_base.num,
+                                     AV_ROUND_NEAR_INF);
   return seekToTimeStamp(exact, StreamStartTime(stream) + rel, -1, picture, where, 200, 210);
 }
 

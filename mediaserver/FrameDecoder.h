@@ -47,7 +47,7 @@ int64_t GetStreamDurationTicks(const AVStream* stream, const AVCodecContext* dec
 int64_t GetStreamFrameCount(const AVFormatContext* format, const AVCodecContext* decoder,
                             const AVStream* stream);
 // {duration in 1/den seconds, den}; {0, 1} without stream or with a 0 time-base
-// den; {kUnknownDuration, den} when the duration is unknown.
+// den; {kUnknownDuration, den} when the duration is unknown (or beyond 64 bits).
 DurationFraction GetStreamDuration(const AVFormatContext* format, const AVCodecContext* decoder,
                                    const AVStream* stream);
 // Relative time stamp of frame (duration x frame / count); 0 when count is 0.
@@ -68,6 +68,10 @@ int64_t StreamPtsToFrame(const AVFormatContext* format, int64_t pts, const AVStr
 // there and back gives the same frame). 0 when a total is not positive.
 int64_t FramesToTicks(int64_t frames, int64_t totalFrames, int64_t totalTicks);
 int64_t TicksToFrames(int64_t ticks, int64_t totalFrames, int64_t totalTicks);
+// The frame at a position: count x fraction truncated toward zero. False when
+// the fraction is not finite or the product does not fit 64 bits (a position
+// the client made up), so no caller converts an out-of-range double.
+bool FrameAtFraction(int64_t count, double fraction, int64_t* frame);
 
 class CFrameDecoder {
  public:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "kit/DebugLog.h"
 #include "kit/QVUException.h"
 #include "mediaserver/BodyPlayHeader.h"
 #include "mediaserver/FrameQueue.h"
@@ -13,6 +14,8 @@
 namespace {
 constexpr AVRational kMs{1, 1000};
 constexpr AVRational kHns{1, 10000000};
+// The header counts the sample frames behind a picture in 16 bits.
+constexpr uint32_t kMaxSoundFrames = std::numeric_limits<uint16_t>::max();
 }  // namespace
 
 CFrameDecoderPlay::CFrameDecoderPlay()
@@ -348,21 +351,29 @@ BOOL CFrameDecoderPlay::DrainAudio(uint8_t* dst, size_t room, uint16_t* soundFra
     const int ch = frame->ch_layout.nb_channels;
     if (ch < 1 || ch > 2) continue;  // the layout has room for one or two channels only: dropped
     const size_t bytes = size_t(frame->nb_samples) * size_t(ch) * 2;
-    if (bytes > room || total + uint32_t(frame->nb_samples) > std::numeric_limits<uint16_t>::max()) {
-      // Does not fit behind this picture (room or the 16-bit count): it goes
-      // first behind the next one, so nothing is lost or cut.
-      pendingAudio_ = std::move(frame);
-      break;
+    int samples = frame->nb_samples;
+    if (bytes > room || total + uint32_t(samples) > kMaxSoundFrames) {
+      if (total > 0) {
+        // Does not fit behind this picture (room or the 16-bit count): it goes
+        // first behind the next one, so nothing is lost or cut.
+        pendingAudio_ = std::move(frame);
+        break;
+      }
+      // Alone it never fits: what fits is written, the rest is dropped.
+      samples = static_cast<int>(std::min<size_t>(room / (size_t(ch) * 2), kMaxSoundFrames));
+      DebugLog("CFrameDecoderPlay::DrainAudio", __LINE__, "sound frame of %d samples cut to %d\n",
+               frame->nb_samples, samples);
+      if (samples == 0) continue;
     }
     if (first) {
       *soundTime = audio && frame->pts != AV_NOPTS_VALUE ? av_rescale_q(frame->pts, audio->time_base, kHns) : 0;
       first = false;
     }
-    const int32_t n = AudioFrameToS16(frame.get(), reinterpret_cast<int16_t*>(dst));
+    const int32_t n = AudioFrameToS16(frame.get(), reinterpret_cast<int16_t*>(dst), samples);
     if (n < 0) break;  // cannot be converted: dropped, the sound so far stays
     dst += n;
     room -= size_t(n);
-    total += uint32_t(frame->nb_samples);
+    total += uint32_t(n / (ch * 2));
   }
   *soundFrames = static_cast<uint16_t>(total);
   return TRUE;
@@ -375,9 +386,9 @@ int16_t CFrameDecoderPlay::FloatToS16(float x) {
   return static_cast<int16_t>(std::clamp(v, -32767, 32767));
 }
 
-int32_t CFrameDecoderPlay::AudioFrameToS16(const AVFrame* frame, int16_t* dst) {
+int32_t CFrameDecoderPlay::AudioFrameToS16(const AVFrame* frame, int16_t* dst, int maxSamples) {
   const int ch = frame->ch_layout.nb_channels;
-  const int ns = frame->nb_samples;
+  const int ns = maxSamples >= 0 ? std::min(frame->nb_samples, maxSamples) : frame->nb_samples;
   if (ch < 1 || ch > 2) return -2;
   if (frame->format == AV_SAMPLE_FMT_FLTP) {
     for (int s = 0; s < ns; ++s)
@@ -399,7 +410,10 @@ int32_t CFrameDecoderPlay::AudioFrameToS16(const AVFrame* frame, int16_t* dst) {
     swrFormat_ = frame->format;
   }
   uint8_t* out[1] = {reinterpret_cast<uint8_t*>(dst)};
-  const int got = swr_convert(swr_.get(), out, ns, const_cast<const uint8_t**>(frame->extended_data), ns);
+  const int got =
+      swr_convert(swr_.get(), out, ns, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+  // A cut frame leaves its rest in the converter; it is dropped with it.
+  if (ns < frame->nb_samples) swr_.reset();
   if (got < 0) return -1;
   return got * ch * 2;
 }

@@ -77,11 +77,13 @@ class CFrameDecoderPlay : public CFrameDecoder {
   int64_t ElapsedMs();
   BOOL convertVideoFormat(const AVFrame* picture, uint8_t* dst, size_t capacity, PlayFrameInfo* info);
   // Queued sound into dst while it fits room bytes and the 16-bit sample count;
-  // what does not fit waits for the next picture.
+  // what does not fit waits for the next picture. A single sound frame that
+  // could never fit is cut to what fits (and logged).
   BOOL DrainAudio(uint8_t* dst, size_t room, uint16_t* soundFrames, int64_t* soundTime);
-  // One sound frame as interleaved 16-bit samples; bytes written, -1 when it
-  // cannot be converted, -2 for a channel count other than 1 or 2.
-  int32_t AudioFrameToS16(const AVFrame* frame, int16_t* dst);
+  // One sound frame (its first maxSamples sample frames when maxSamples >= 0)
+  // as interleaved 16-bit samples; bytes written, -1 when it cannot be
+  // converted, -2 for a channel count other than 1 or 2.
+  int32_t AudioFrameToS16(const AVFrame* frame, int16_t* dst, int maxSamples = -1);
 
  private:
   bool openAudio();

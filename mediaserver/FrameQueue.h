@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "mediaserver/AvPtr.h"
+#include "mediaserver/GrowingFifo.h"
 #include "platform/os/Types.h"
 
 class CAVFrameQueue {
@@ -14,8 +14,8 @@ class CAVFrameQueue {
   static constexpr uint32_t kInitialCapacity = 130;
   static constexpr uint32_t kStep = 128;
 
-  CAVFrameQueue();
-  virtual ~CAVFrameQueue();
+  CAVFrameQueue() : frames_(kInitialCapacity, kStep) {}
+  virtual ~CAVFrameQueue() = default;  // each held reference is released once
   CAVFrameQueue(const CAVFrameQueue&) = delete;
   CAVFrameQueue& operator=(const CAVFrameQueue&) = delete;
 
@@ -23,18 +23,13 @@ class CAVFrameQueue {
   // or no reference could be made.
   virtual BOOL Push(const AVFrame* frame);
   // FALSE when empty (out untouched); otherwise the oldest frame moves to out.
-  virtual BOOL Pop(AvFramePtr& out);
-  virtual void Clear();
+  virtual BOOL Pop(AvFramePtr& out) { return frames_.PopFront(out) ? TRUE : FALSE; }
+  virtual void Clear() { frames_.Clear(); }
   // The newest frame, still owned by the queue; NULL when empty.
-  virtual AVFrame* Back() const { return count_ ? array_[count_ - 1].get() : nullptr; }
-  virtual uint32_t Count() const { return count_; }
-  uint32_t Capacity() const { return capacity_; }
+  virtual AVFrame* Back() const { return frames_.Back(); }
+  virtual uint32_t Count() const { return frames_.Count(); }
+  uint32_t Capacity() const { return frames_.Capacity(); }
 
  private:
-  void grow();
-
-  uint32_t capacity_ = kInitialCapacity;
-  uint32_t count_ = 0;
-  uint32_t step_ = kStep;
-  std::unique_ptr<AvFramePtr[]> array_;
+  CGrowingFifo<AvFramePtr> frames_;
 };

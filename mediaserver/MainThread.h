@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kit/ThreadBase.h"
+#include "mediaserver/ServerMessages.h"
 #include "platform/os/Types.h"
 
 class CPipeWriteThread;
@@ -13,7 +14,7 @@ class CMainThread : public CThreadBase {
   // WM_SERVER_PIPE_MESSAGE. wParam: the request block, which stays the
   // sender's (SendMsg returns only once the request has been handled);
   // lParam: the completion event.
-  static constexpr UINT kMsgPipeMessage = 0x8001;
+  static constexpr UINT kMsgPipeMessage = WM_SERVER_PIPE_MESSAGE;
 
   explicit CMainThread(CPipeWriteThread* writer);
   ~CMainThread() override;

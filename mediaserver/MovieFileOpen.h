@@ -5,8 +5,8 @@
 
 #include <string>
 
-struct AVFormatContext;
+#include "mediaserver/AvPtr.h"
 
-// avformat_open_input on the local file utf8Path; returns its result (0 on
-// success, *format then owns the opened input).
-int OpenMovieFile(AVFormatContext** format, const std::string& utf8Path);
+// avformat_open_input on the local file utf8Path: the opened input, or an
+// empty handle with FFmpeg's error code in *rc (*rc is 0 on success).
+AvInputFormatPtr OpenMovieFile(const std::string& utf8Path, int* rc);

@@ -15,10 +15,9 @@ int MovieInfo::_getMovieInfo() {
     std::string narrow;
     ThrowIfZero(Utf16FieldToUtf8(path, &narrow), kWhere, 36);
 
-    AVFormatContext* opened = nullptr;
-    int rc = OpenMovieFile(&opened, narrow);
+    int rc = 0;
+    format = OpenMovieFile(narrow, &rc);
     ThrowIfNonZero(rc, kWhere, 38);
-    format.reset(opened);
 
     rc = avformat_find_stream_info(format.get(), nullptr);
     ThrowIfNegative(rc, kWhere, 39);

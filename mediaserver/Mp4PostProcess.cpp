@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kit/Atom.h"
+#include "kit/BigEndian.h"
 #include "kit/QVFile.h"
 #include "platform/os/UniqueFd.h"
 
@@ -31,43 +32,6 @@ constexpr uint64_t kMaxMovieBox = 1ull << 30;
 
 using Bytes = std::vector<uint8_t>;
 
-void PutBE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-void AppendBE32(Bytes& out, uint32_t v) {
-  uint8_t b[4];
-  PutBE32(b, v);
-  out.insert(out.end(), b, b + 4);
-}
-void AppendBE64(Bytes& out, uint64_t v) {
-  AppendBE32(out, uint32_t(v >> 32));
-  AppendBE32(out, uint32_t(v));
-}
-uint32_t GetBE32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-uint64_t GetBE64(const uint8_t* p) { return (uint64_t(GetBE32(p)) << 32) | GetBE32(p + 4); }
-
-bool IsContainerType(uint32_t type) {
-  switch (type) {
-    case AtomType("moov"):
-    case AtomType("trak"):
-    case AtomType("mdia"):
-    case AtomType("minf"):
-    case AtomType("stbl"):
-    case AtomType("edts"):
-    case AtomType("dinf"):
-    case AtomType("clip"):
-    case AtomType("matt"):
-      return true;
-    default:
-      return false;
-  }
-}
-
 // One box of the movie box held in memory: a container keeps its children,
 // any other box its payload.
 struct Node {
@@ -83,12 +47,12 @@ bool ParseChildren(const uint8_t* p, uint64_t n, std::vector<Node>& out, int dep
   uint64_t at = 0;
   while (at < n) {
     if (n - at < 8) return false;
-    uint64_t size = GetBE32(p + at);
-    const uint32_t type = GetBE32(p + at + 4);
+    uint64_t size = ReadBigEndian32(p + at);
+    const uint32_t type = ReadBigEndian32(p + at + 4);
     uint64_t header = 8;
     if (size == 1) {
       if (n - at < 16) return false;
-      size = GetBE64(p + at + 8);
+      size = ReadBigEndian64(p + at + 8);
       header = 16;
     } else if (size == 0) {
       size = n - at;
@@ -96,7 +60,7 @@ bool ParseChildren(const uint8_t* p, uint64_t n, std::vector<Node>& out, int dep
     if (size < header || size > n - at) return false;
     Node node;
     node.type = type;
-    node.container = IsContainerType(type);
+    node.container = CAtom::IsContainerType(type);
     if (node.container) {
       if (!ParseChildren(p + at + header, size - header, node.children, depth + 1)) return false;
     } else {
@@ -117,12 +81,12 @@ void Serialize(const Node& node, Bytes& out) {
   }
   const uint64_t size = body.size() + 8;
   if (size <= 0xFFFFFFFFull) {
-    AppendBE32(out, uint32_t(size));
-    AppendBE32(out, node.type);
+    AppendBigEndian32(out, uint32_t(size));
+    AppendBigEndian32(out, node.type);
   } else {
-    AppendBE32(out, 1);
-    AppendBE32(out, node.type);
-    AppendBE64(out, size + 8);
+    AppendBigEndian32(out, 1);
+    AppendBigEndian32(out, node.type);
+    AppendBigEndian64(out, size + 8);
   }
   out.insert(out.end(), body.begin(), body.end());
 }
@@ -140,7 +104,7 @@ Node* FindFirst(Node& node, uint32_t type) {
 
 bool IsVideoSampleEntry(const Node& stsd) {
   if (stsd.payload.size() < 16) return false;
-  const uint32_t entry = GetBE32(stsd.payload.data() + 12);
+  const uint32_t entry = ReadBigEndian32(stsd.payload.data() + 12);
   return entry == AtomType("avc1") || entry == AtomType("mp4v");
 }
 
@@ -232,7 +196,7 @@ bool WriteAll(int fd, const void* data, size_t n, int64_t at) {
 
 bool SetType(int fd, int64_t boxOffset, uint32_t type) {
   uint8_t b[4];
-  PutBE32(b, type);
+  WriteBigEndian32(b, type);
   return WriteAll(fd, b, 4, boxOffset + 4) && ::fdatasync(fd) == 0;
 }
 
@@ -250,8 +214,8 @@ bool ReplaceMovieBox(const char* path, const FileLayout& layout, const Node& moo
 
   Bytes box;
   Serialize(moov, box);
-  const uint32_t headerType = GetBE32(box.data() + 4);  // 'moov' (also with a 64-bit size)
-  PutBE32(box.data() + 4, AtomType("free"));
+  const uint32_t headerType = ReadBigEndian32(box.data() + 4);  // 'moov' (also with a 64-bit size)
+  WriteBigEndian32(box.data() + 4, AtomType("free"));
 
   platform::UniqueFd fd(::open(path, O_RDWR | O_CLOEXEC));
   if (!fd) return false;
@@ -284,13 +248,13 @@ std::vector<uint8_t> BuildCameraUserData(size_t payloadSize) {
   out.reserve(payloadSize);
   const size_t makerLen = sizeof(kCameraMaker);  // with its NUL
   const size_t modelLen = sizeof(kCameraModel);
-  AppendBE32(out, uint32_t(8 + makerLen));
+  AppendBigEndian32(out, uint32_t(8 + makerLen));
   out.insert(out.end(), {0xA9, 'f', 'm', 't'});
   out.insert(out.end(), kCameraMaker, kCameraMaker + makerLen);
-  AppendBE32(out, uint32_t(8 + modelLen));
+  AppendBigEndian32(out, uint32_t(8 + modelLen));
   out.insert(out.end(), {0xA9, 'i', 'n', 'f'});
   out.insert(out.end(), kCameraModel, kCameraModel + modelLen);
-  AppendBE32(out, uint32_t(payloadSize - out.size()));
+  AppendBigEndian32(out, uint32_t(payloadSize - out.size()));
   out.insert(out.end(), {'f', 'r', 'e', 'e'});
   out.resize(payloadSize, 0);
   return out;
@@ -298,7 +262,7 @@ std::vector<uint8_t> BuildCameraUserData(size_t payloadSize) {
 
 std::vector<uint8_t> BuildSphericalBox() {
   Bytes out;
-  AppendBE32(out, uint32_t(24 + kSphericalXml.size()));
+  AppendBigEndian32(out, uint32_t(24 + kSphericalXml.size()));
   out.insert(out.end(), {'u', 'u', 'i', 'd'});
   out.insert(out.end(), kSphericalUuid, kSphericalUuid + 16);
   out.insert(out.end(), kSphericalXml.begin(), kSphericalXml.end());

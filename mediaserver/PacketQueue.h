@@ -4,15 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "mediaserver/AvPtr.h"
+#include "mediaserver/GrowingFifo.h"
 #include "platform/os/Types.h"
 
 class CAudioPacketQueue {
  public:
-  CAudioPacketQueue(uint32_t capacity, uint32_t step);
-  virtual ~CAudioPacketQueue();
+  CAudioPacketQueue(uint32_t capacity, uint32_t step) : packets_(capacity, step) {}
+  virtual ~CAudioPacketQueue() = default;  // each held packet is freed once
   CAudioPacketQueue(const CAudioPacketQueue&) = delete;
   CAudioPacketQueue& operator=(const CAudioPacketQueue&) = delete;
 
@@ -22,24 +22,19 @@ class CAudioPacketQueue {
   // Appends a new reference to the packet's data; the caller keeps its own.
   BOOL PushRef(const AVPacket* packet);
   // FALSE when empty (out untouched); otherwise the oldest packet moves to out.
-  BOOL PopFront(AvPacketPtr& out);
+  BOOL PopFront(AvPacketPtr& out) { return packets_.PopFront(out) ? TRUE : FALSE; }
   // Frees every held packet; capacity stays.
-  void Clear();
+  void Clear() { packets_.Clear(); }
 
-  uint32_t Count() const { return count_; }
-  uint32_t Capacity() const { return capacity_; }
-  uint32_t Step() const { return step_; }
+  uint32_t Count() const { return packets_.Count(); }
+  uint32_t Capacity() const { return packets_.Capacity(); }
+  uint32_t Step() const { return packets_.Step(); }
 
  protected:
-  AVPacket* back() const { return count_ ? array_[count_ - 1].get() : nullptr; }
+  AVPacket* back() const { return packets_.Back(); }
 
  private:
-  void grow();
-
-  uint32_t capacity_;
-  uint32_t count_ = 0;
-  uint32_t step_;
-  std::unique_ptr<AvPacketPtr[]> array_;
+  CGrowingFifo<AvPacketPtr> packets_;
 };
 
 // The same queue with read access to its newest packet.

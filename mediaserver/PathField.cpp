@@ -4,7 +4,6 @@
 
 namespace {
 
-// A lone surrogate would be replaced on conversion and name another file.
 bool IsWellFormed(const char16_t* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     char16_t c = text[i];
@@ -20,13 +19,14 @@ bool IsWellFormed(const char16_t* text, size_t length) {
 
 }  // namespace
 
-BOOL Utf16FieldToUtf8(const char16_t (&field)[kPathUnits], std::string* out) {
+BOOL Utf16PathToUtf8(const char16_t* text, size_t maxUnits, std::string* out) {
   out->clear();
+  if (!text) return FALSE;
   size_t length = 0;
-  while (length < kPathUnits && field[length] != 0) ++length;
-  if (length == kPathUnits) return FALSE;
-  if (!IsWellFormed(field, length)) return FALSE;
-  std::unique_ptr<char[]> narrow = WideToMultiByte(field);
+  while (length < maxUnits && text[length] != 0) ++length;
+  if (length == maxUnits) return FALSE;
+  if (!IsWellFormed(text, length)) return FALSE;
+  std::unique_ptr<char[]> narrow = WideToMultiByte(text);
   if (!narrow) return FALSE;
   out->assign(narrow.get());
   return TRUE;

@@ -6,22 +6,24 @@
 
 #include "kit/ThreadBase.h"
 #include "mediaserver/Protocol.h"
+#include "mediaserver/ServerMessages.h"
 #include "platform/os/Types.h"
 
 class CPipeServer;
 
 class CPipeWriteThread : public CThreadBase {
  public:
-  // WM_SERVER_PIPE_MESSAGE. wParam: a block allocated with `new PipeMessage`;
-  // the thread writes it and deletes it. lParam: the completion event.
-  static constexpr UINT kMsgPipeMessage = 0x8001;
+  // WM_SERVER_PIPE_MESSAGE. wParam: the block to write, which stays the
+  // sender's (SendMsg returns only once it has been written or can no longer
+  // be); lParam: the completion event.
+  static constexpr UINT kMsgPipeMessage = WM_SERVER_PIPE_MESSAGE;
 
   explicit CPipeWriteThread(CPipeServer* server);
   ~CPipeWriteThread() override;
 
-  // Hands a heap copy of block to the thread and waits until it has been
-  // written (a failed write is ignored: the client has gone). FALSE when the
-  // thread does not run; the copy is freed then.
+  // Writes block through the thread and waits until it is on the pipe (a
+  // failed write is ignored: the client has gone). FALSE when the thread does
+  // not run.
   BOOL WriteBlock(const PipeMessage& block);
 
  protected:

@@ -49,6 +49,7 @@ struct PipeMessage {
 };
 static_assert(sizeof(PipeMessage) == kPipeMessageSize);
 static_assert(offsetof(PipeMessage, type) == 0);
+static_assert(offsetof(PipeMessage, reserved0) == 4);
 static_assert(offsetof(PipeMessage, payload) == 8);
 static_assert(offsetof(PipeMessage, replyFlag) == 1080);
 static_assert(offsetof(PipeMessage, reserved1) == 1084);
@@ -74,7 +75,9 @@ struct FileMapNames {
   FileMapEntry entries[3];
 };
 static_assert(sizeof(FileMapNames) == 108);
-static_assert(offsetof(FileMapNames, entries) + sizeof(FileMapEntry) * 2 == 72);
+static_assert(offsetof(FileMapNames, entries[0]) == 0);
+static_assert(offsetof(FileMapNames, entries[1]) == 36);
+static_assert(offsetof(FileMapNames, entries[2]) == 72);
 
 // One movie of ReqOpenFiles; an empty path means no movie in this slot.
 struct FileOpenEntry {
@@ -88,7 +91,8 @@ struct FileOpenRequest {
   FileOpenEntry files[2];
 };
 static_assert(sizeof(FileOpenRequest) == 1072);
-static_assert(offsetof(FileOpenRequest, files) + sizeof(FileOpenEntry) == 536);
+static_assert(offsetof(FileOpenRequest, files[0]) == 0);
+static_assert(offsetof(FileOpenRequest, files[1]) == 536);
 
 // What the server opened for one slot (40 bytes used of a 536-byte slot).
 struct FileOpenResult {
@@ -115,6 +119,7 @@ struct FileOpenReply {
   uint8_t pad1[kFileOpenResultSlot - sizeof(FileOpenResult)];
 };
 static_assert(sizeof(FileOpenReply) == 1072);
+static_assert(offsetof(FileOpenReply, file0) == 0);
 static_assert(offsetof(FileOpenReply, file1) == 536);
 
 // Reply to ReqSeek: the frame numbers reached in movie 0 and movie 1.
@@ -122,6 +127,7 @@ struct SeekReply {
   int64_t frames[2];
 };
 static_assert(sizeof(SeekReply) == 16);
+static_assert(offsetof(SeekReply, frames[1]) == 8);
 
 struct ExportStartParams {
   char16_t outputPath[kPathUnits];
@@ -136,12 +142,14 @@ static_assert(sizeof(ExportStartParams) == 568);
 static_assert(offsetof(ExportStartParams, width) == 520);
 static_assert(offsetof(ExportStartParams, height) == 524);
 static_assert(offsetof(ExportStartParams, soundSource) == 528);
+static_assert(offsetof(ExportStartParams, reserved) == 532);
 static_assert(offsetof(ExportStartParams, start) == 536);
 static_assert(offsetof(ExportStartParams, end) == 552);
 
 struct ExportStartReply {
   int32_t started;
 };
+static_assert(sizeof(ExportStartReply) == 4);
 
 // Start offsets that bring the two recordings into step; also the payload of
 // ReqSetStartOffsets. Entry i: {offset in movie i's time-base units, its den}.
@@ -149,7 +157,8 @@ struct AudioSyncResult {
   Rational64 offsets[2];
 };
 static_assert(sizeof(AudioSyncResult) == 32);
-static_assert(offsetof(AudioSyncResult, offsets) + sizeof(Rational64) == 16);
+static_assert(offsetof(AudioSyncResult, offsets[0]) == 0);
+static_assert(offsetof(AudioSyncResult, offsets[1]) == 16);
 
 struct ExportStepResult {
   int32_t ok;
@@ -161,6 +170,7 @@ static_assert(offsetof(ExportStepResult, percent) == 4);
 struct PlayNextFrameReply {
   int32_t zero;
 };
+static_assert(sizeof(PlayNextFrameReply) == 4);
 
 static_assert(sizeof(MovieInfo) <= kPipePayloadSize);
 

@@ -200,6 +200,14 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     std::string outPath;
     ThrowIfZero(Utf16FieldToUtf8(params.outputPath, &outPath), kWhere, 271);
     ThrowIfZero(params.start.den != 0 && params.end.den != 0, kWhere, 272);
+    // A range that ends before it starts has no pictures to count toward:
+    // refused, rather than an export that could never finish.
+    const int64_t remaining = std::min(body_->GetFrameCount(0), body_->GetFrameCount(1));
+    int64_t total = 0;
+    ThrowIfZero(ExportFrameTotal(remaining, params.start.num, params.start.den, params.end.num,
+                                 params.end.den, &total),
+                kWhere, 283);
+    ThrowIfZero(total >= 0, kWhere, 284);
 
     body_->SetAudioTarget(params.soundSource, &exportAudio_);
     int64_t reached[FILE_NUM] = {0, 0};
@@ -208,13 +216,6 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
 
     EncoderVideoFormat video{params.width, params.height, 0, 0};
     body_->GetMinFrameRate(&video.frameRateNum, &video.frameRateDen);
-
-    const int64_t remaining = std::min(body_->GetFrameCount(0), body_->GetFrameCount(1));
-    int64_t total = 0;
-    ThrowIfZero(ExportFrameTotal(remaining, params.start.num, params.start.den, params.end.num,
-                                 params.end.den, &total),
-                kWhere, 283);
-    exportTotal_ = total;
 
     int32_t info[2] = {0, 0};
     body_->GetAudioInfo(static_cast<uint8_t>(params.soundSource & 0xFF), info);
@@ -228,6 +229,7 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     if (!withSound) audio = {0, 0};
     ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr), kWhere,
                 290);
+    exportTotal_ = total;
     reply.started = 1;
   } catch (CQVUException* e) {
     LogException(e);

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "kit/BigEndian.h"
+
 namespace qvtest {
 
 namespace {
@@ -28,18 +30,13 @@ void AppendBE16(Bytes& out, uint16_t v) {
   out.push_back(uint8_t(v));
 }
 
-void AppendBE32(Bytes& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
+void AppendBE32(Bytes& out, uint32_t v) { AppendBigEndian32(out, v); }
 
-void AppendBE64(Bytes& out, uint64_t v) {
-  AppendBE32(out, uint32_t(v >> 32));
-  AppendBE32(out, uint32_t(v));
-}
+void AppendBE64(Bytes& out, uint64_t v) { AppendBigEndian64(out, v); }
 
 void PutBE32(Bytes& out, size_t at, uint32_t v) {
   if (at + 4 > out.size()) throw std::out_of_range("PutBE32 past the end");
-  for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (24 - 8 * i));
+  WriteBigEndian32(out.data() + at, v);
 }
 
 uint16_t ReadBE16(const Bytes& in, size_t at) {
@@ -49,11 +46,12 @@ uint16_t ReadBE16(const Bytes& in, size_t at) {
 
 uint32_t ReadBE32(const Bytes& in, size_t at) {
   if (at + 4 > in.size()) throw std::out_of_range("ReadBE32 past the end");
-  return (uint32_t(in[at]) << 24) | (uint32_t(in[at + 1]) << 16) | (uint32_t(in[at + 2]) << 8) | in[at + 3];
+  return ReadBigEndian32(in.data() + at);
 }
 
 uint64_t ReadBE64(const Bytes& in, size_t at) {
-  return (uint64_t(ReadBE32(in, at)) << 32) | ReadBE32(in, at + 4);
+  if (at + 8 > in.size()) throw std::out_of_range("ReadBE64 past the end");
+  return ReadBigEndian64(in.data() + at);
 }
 
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }

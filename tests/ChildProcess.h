@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -76,14 +77,29 @@ class ForkSignal {
 
   bool Signal() {
     char c = 1;
-    return ::write(fds_[1], &c, 1) == 1;
+    ssize_t n;
+    do {
+      n = ::write(fds_[1], &c, 1);
+    } while (n < 0 && errno == EINTR);
+    return n == 1;
   }
-  // True when signalled within timeoutMs.
+  // True when signalled within timeoutMs. A signal arriving meanwhile does not end the wait.
   bool Wait(int timeoutMs = 10000) {
-    pollfd p{fds_[0], POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) != 1) return false;
-    char c;
-    return ::read(fds_[0], &c, 1) == 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      pollfd p{fds_[0], POLLIN, 0};
+      const int n = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1) return false;
+      char c;
+      ssize_t r;
+      do {
+        r = ::read(fds_[0], &c, 1);
+      } while (r < 0 && errno == EINTR);
+      return r == 1;
+    }
   }
 
  private:

@@ -99,6 +99,7 @@ std::vector<std::string> EncodeArgs(const MovieRecipe& r, const std::string& out
                      "-pix_fmt", "yuv420p", "-g", std::to_string(r.gop), "-keyint_min",
                      std::to_string(r.gop), "-sc_threshold", "0", "-bf", std::to_string(r.bframes)});
   if (r.sound) a.insert(a.end(), {"-c:a", "aac", "-ac", "2", "-b:a", "96k"});
+  if (r.timescale > 0) a.insert(a.end(), {"-video_track_timescale", std::to_string(r.timescale)});
   a.insert(a.end(), {"-f", format, out});
   return a;
 }
@@ -146,6 +147,7 @@ std::string RecipeKey(const MovieRecipe& r) {
   k << r.width << 'x' << r.height << '@' << Rate(r) << " n" << r.frames << " g" << r.gop << " b"
     << r.bframes << " s" << r.sound << " f" << r.firstNumber << ' ' << r.container << " u"
     << r.cameraUdta << ' ' << r.preset << " v1";
+  if (r.timescale > 0) k << " t" << r.timescale;  // earlier recipes keep their names
   return k.str();
 }
 
@@ -212,6 +214,8 @@ FixtureInfo InfoOf(FixtureId id) {
     case FixtureId::LargeWide: return {3840, 1920, 30, 1, 3, false};
     case FixtureId::TooWide: return {3856, 64, 30, 1, 2, false};
     case FixtureId::Oblong: return {320, 240, 30, 1, 10, false};
+    case FixtureId::FineTicks: return {256, 256, 30, 1, 90, false};
+    case FixtureId::NtscMkv: return {256, 256, 30000, 1001, 45, false};
   }
   return {0, 0, 0, 1, 0, false};
 }
@@ -248,6 +252,14 @@ std::string FixturePath(FixtureId id) {
     case FixtureId::LargeWide: return MakeMovie("large-wide", r);
     case FixtureId::TooWide: return MakeMovie("toowide", r);
     case FixtureId::Oblong: return MakeMovie("oblong", r);
+    case FixtureId::FineTicks:
+      r.timescale = 1000000000;
+      return MakeMovie("fine-ticks", r);
+    case FixtureId::NtscMkv:
+      r.gop = 15;
+      r.bframes = 2;
+      r.container = "mkv";
+      return MakeMovie("ntsc", r);
     case FixtureId::AudioOnly:
       return Cached(FixtureDir(), "audio-only-v1.m4a", [](const std::string& tmp) {
         MustRun({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",

@@ -30,6 +30,7 @@ struct MovieRecipe {
   std::string container = "mp4";  // file extension, picks the format
   bool cameraUdta = true;         // mp4 only: the camera's user data box
   std::string preset = "ultrafast";
+  int timescale = 0;              // mp4 only: the video track's time scale (0: the muxer's choice)
 };
 
 enum class FixtureId {
@@ -47,6 +48,8 @@ enum class FixtureId {
   LargeWide,      // 3840x1920 (2:1), 30/1, 3 frames
   TooWide,        // 3856x64, 2 frames (wider than accepted)
   Oblong,         // 320x240: neither square nor 2:1
+  FineTicks,      // 256x256, 30/1, 90 frames, time base 1/1000000000: 3e9 ticks, beyond 32 bits
+  NtscMkv,        // 256x256, 30000/1001, 45 frames, B-frames, .mkv (millisecond time stamps)
 };
 
 struct FixtureInfo {

@@ -18,7 +18,7 @@ std::string Logged(void (*emit)()) {
 TEST(DebugLog, ExactTexts) {
   EXPECT_EQ(Logged([] {
               try {
-                ThrowIfZero(int64_t{0}, "CPipeServer::Open", 98);
+                ThrowIfZero(0, "CPipeServer::Open", 98);
               } catch (CQVUException* e) {
                 LogException(e);
               }
@@ -36,6 +36,36 @@ TEST(DebugLog, OverLongMessageIsCut) {
   });
   EXPECT_EQ(out.size(), 2047u);
   EXPECT_EQ(out.rfind("[Where:1]xxx", 0), 0u);
+}
+
+TEST(QVUException, ChecksRaiseWithTheirValues) {
+  struct Case {
+    const char* what;
+    void (*check)();
+    bool raises;
+    int32_t value;
+  } const cases[] = {
+      {"zero", [] { ThrowIfZero(0, "w", 1); }, true, 0},
+      {"non-zero passes ThrowIfZero", [] { ThrowIfZero(7, "w", 1); }, false, 0},
+      {"null pointer", [] { ThrowIfZero(static_cast<const char*>(nullptr), "w", 1); }, true, 0},
+      {"pointer above 4 GiB is not cut", [] { ThrowIfZero(reinterpret_cast<void*>(uintptr_t{1} << 40), "w", 1); },
+       false, 0},
+      {"error code", [] { ThrowIfNonZero(-5, "w", 1); }, true, -5},
+      {"negative", [] { ThrowIfNegative(-1, "w", 1); }, true, -1},
+      {"not negative", [] { ThrowIfNotNegative(0, "w", 1); }, true, 0},
+      {"negative passes ThrowIfNotNegative", [] { ThrowIfNotNegative(-3, "w", 1); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    bool raised = false;
+    try {
+      c.check();
+    } catch (CQVUException* e) {
+      raised = true;
+      EXPECT_EQ(e, QVUExceptionRecord()) << c.what;
+      EXPECT_EQ(e->value, c.value) << c.what;
+    }
+    EXPECT_EQ(raised, c.raises) << c.what;
+  }
 }
 
 TEST(QVUException, EachThreadKeepsItsOwnValues) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/Text.h"
+
 namespace {
 
 TEST(PipeName, Table) {
@@ -39,7 +41,7 @@ TEST(PipeName, SocketFileNames) {
       {u"\\\\server\\pipe\\x", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PipeSocketName(c.pipe), c.file) << PipeNameToUtf8(c.pipe);
+    EXPECT_EQ(PipeSocketName(c.pipe), c.file) << platform::Utf16ToUtf8(c.pipe);
   }
 }
 

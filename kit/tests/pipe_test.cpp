@@ -67,13 +67,18 @@ pid_t ForkEchoServer(DWORD id) {
   });
 }
 
-TEST(Pipe, RequestReplyBetweenProcessesAndClientEnd) {
-  qvtest::ScopedRuntimeDir dir;
-  const DWORD id = static_cast<DWORD>(::getpid());
-  pid_t server = ForkEchoServer(id);
-
+// A private runtime folder, an echo server in a child and a client not yet connected.
+struct EchoSession {
+  explicit EchoSession(DWORD id) : server(ForkEchoServer(id)) { client.SetConnectRetry(200, 10); }
+  qvtest::ScopedRuntimeDir dir;  // first: the child must see it
+  pid_t server;
   CPipeClient client;
-  client.SetConnectRetry(200, 10);
+};
+
+TEST(Pipe, RequestReplyBetweenProcessesAndClientEnd) {
+  const DWORD id = static_cast<DWORD>(::getpid());
+  EchoSession s(id);
+  CPipeClient& client = s.client;
   testing::internal::CaptureStderr();
   ASSERT_TRUE(client.Connect(u"decode", id));
   const std::string log = testing::internal::GetCapturedStderr();
@@ -95,16 +100,13 @@ TEST(Pipe, RequestReplyBetweenProcessesAndClientEnd) {
   }
   // Closing our ends makes the server's read fail; it ends cleanly.
   EXPECT_TRUE(client.Close());
-  EXPECT_EQ(qvtest::WaitChild(server), 0);
+  EXPECT_EQ(qvtest::WaitChild(s.server), 0);
 }
 
-TEST(Pipe, CloseWakesAThreadBlockedReading) {
-  qvtest::ScopedRuntimeDir dir;
-  const DWORD id = 0x55;
-  pid_t server = ForkEchoServer(id);
-  CPipeClient client;
-  client.SetConnectRetry(200, 10);
-  ASSERT_TRUE(client.Connect(u"decode", id));
+TEST(Pipe, ShutdownWakesAThreadBlockedReading) {
+  EchoSession s(0x55);
+  CPipeClient& client = s.client;
+  ASSERT_TRUE(client.Connect(u"decode", 0x55));
 
   std::atomic<int> result{-2};
   std::thread reader([&] {
@@ -113,21 +115,23 @@ TEST(Pipe, CloseWakesAThreadBlockedReading) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(result.load(), -2);
-  client.Close();  // as the client's manager does after its last request
+  // As the client's manager does after its last request: wake the reader,
+  // wait for it, then close.
+  client.Shutdown();
   reader.join();
   EXPECT_EQ(result.load(), FALSE);
-  EXPECT_EQ(qvtest::WaitChild(server), 0);
+  Block b{};
+  EXPECT_FALSE(client.Write(b.data()));
+  EXPECT_TRUE(client.Close());
+  EXPECT_EQ(qvtest::WaitChild(s.server), 0);
 }
 
 TEST(Pipe, ServerDeathIsAFailureNotASignal) {
-  qvtest::ScopedRuntimeDir dir;
-  const DWORD id = 0x77;
-  pid_t server = ForkEchoServer(id);
-  CPipeClient client;
-  client.SetConnectRetry(200, 10);
-  ASSERT_TRUE(client.Connect(u"decode", id));
-  ::kill(server, SIGKILL);
-  EXPECT_EQ(qvtest::WaitChild(server), -SIGKILL);
+  EchoSession s(0x77);
+  CPipeClient& client = s.client;
+  ASSERT_TRUE(client.Connect(u"decode", 0x77));
+  ::kill(s.server, SIGKILL);
+  EXPECT_EQ(qvtest::WaitChild(s.server), -SIGKILL);
 
   Block b = MakeBlock(1, 0);
   EXPECT_FALSE(client.Write(b.data()));  // no SIGPIPE: this process lives on

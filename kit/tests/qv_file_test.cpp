@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/BoxBuilder.h"
@@ -163,6 +166,37 @@ TEST(QVFile, ReadThenWriteWithoutSeekWritesAtThePosition) {
   EXPECT_EQ(got[4], 0xAA);
   EXPECT_EQ(got[5], 0xBB);
   EXPECT_EQ(got[6], 6);
+}
+
+// The open flags of this process's descriptor for `path`, from /proc; -1 when none is open.
+long OpenFlagsOf(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    if (fs::read_symlink(entry.path(), ec) != fs::path(path)) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    while (info >> key) {
+      if (key == "flags:") {
+        std::string octal;
+        info >> octal;
+        return std::stol(octal, nullptr, 8);
+      }
+    }
+  }
+  return -1;
+}
+
+TEST(QVFile, ProgramsItStartsDoNotInheritTheFile) {
+  TempFile t(Counting(10));
+  for (unsigned mode : {CQVFile::kRead, CQVFile::kWrite, CQVFile::kUpdate, CQVFile::kUpdate | CQVFile::kCreate}) {
+    CQVFile f;
+    ASSERT_TRUE(f.Open(t.path().c_str(), mode));
+    const long flags = OpenFlagsOf(t.path());
+    ASSERT_NE(flags, -1) << mode;
+    EXPECT_TRUE(flags & O_CLOEXEC) << "mode " << mode;
+  }
+  EXPECT_EQ(OpenFlagsOf(t.path()), -1) << "closed with the object";
 }
 
 TEST(QVFile, ClosedFileOperationsFailQuietly) {

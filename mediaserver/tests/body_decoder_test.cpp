@@ -202,7 +202,7 @@ TEST_F(BodyDecoderTest, FailedSeekReportsNoFramesAndLeavesTheBlock) {
   Open(FixtureId::Square, FixtureId::SquareBFrames);
   ASSERT_TRUE(body.SeekFrames(0.25, nullptr));
   std::vector<uint8_t> before(body.View(), body.View() + 48 + 2 * 256 * 1024);
-  for (double bad : {2.0, -0.5, std::nan("")}) {
+  for (double bad : {2.0, -0.5, std::nan(""), 1e300, -1e300, HUGE_VAL}) {
     int64_t frames[2] = {-7, -7};
     EXPECT_FALSE(body.SeekFrames(bad, frames));
     EXPECT_EQ(frames[0], -7);
@@ -213,13 +213,20 @@ TEST_F(BodyDecoderTest, FailedSeekReportsNoFramesAndLeavesTheBlock) {
 
 TEST_F(BodyDecoderTest, SingleFileSeekUsesRecordZeroOnly) {
   Open(FixtureId::Square, FixtureId::SquareBFrames);
+  // The pair's start offset lies beyond the single movie's end (30 frames):
+  // it does not carry over.
+  const Rational64 offsets[2] = {OffsetTicks(0, 40), {0, 1}};
+  ASSERT_TRUE(body.SetStartOffsets(offsets));
+  ASSERT_EQ(body.StartOffset(0), 40);
   ASSERT_TRUE(body.SeekFrames(0.0, nullptr));  // record 1 holds a picture
   ASSERT_TRUE(body.SetSingleFile(PathOf(FixtureId::Wide).c_str()));
   EXPECT_TRUE(body.IsSingleFile());
+  EXPECT_EQ(body.StartOffset(0), 0);
   const struct {
     double fraction;
     int64_t frame;
-  } cases[] = {{-1.0, 1}, {0.0, 0}, {0.5, 15}, {1.0, 29}, {std::nan(""), 1}};
+  } cases[] = {{-1.0, 1},          {0.0, 0},   {0.5, 15}, {1.0, 29},
+               {std::nan(""), 1}, {1e300, 29}, {HUGE_VAL, 29}, {-HUGE_VAL, 1}};
   for (const auto& c : cases) {
     int64_t frame = -7;
     ASSERT_TRUE(body.SeekSingleFrame(c.fraction, &frame));

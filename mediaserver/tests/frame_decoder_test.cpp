@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +17,7 @@
 #include "tests/BoxBuilder.h"
 #include "tests/CameraUdta.h"
 #include "tests/Fixtures.h"
+#include "tests/TestEnv.h"
 
 using qvtest::FixtureId;
 using qvtest::FixturePath;
@@ -62,6 +66,26 @@ TEST(FrameDecoderOpen, AcceptsMoviesUpToTheLargestSizeAndRefusesTheRest) {
   EXPECT_FALSE(none.Open(u"/nonexistent/movie.mp4"));
 }
 
+// A path is opened only when it ends within the wire format's 260 units and is
+// well-formed UTF-16; a lone surrogate would otherwise name another file.
+TEST(FrameDecoderOpen, RefusesPathsThatAreNotCleanText) {
+  qvtest::ScopedRuntimeDir dir;
+  // A movie whose name holds the replacement character, which a lone
+  // surrogate would turn into on conversion.
+  const std::string replaced = dir.path() + "/a\xEF\xBF\xBD" "b.mp4";
+  std::filesystem::create_symlink(FixturePath(FixtureId::Square), replaced);
+  const std::u16string good = qvtest::ToU16(replaced);
+  CFrameDecoder d;
+  ASSERT_TRUE(d.Open(good.c_str()));
+  std::u16string lone = good;
+  lone[lone.find(char16_t(0xFFFD))] = char16_t(0xD800);
+  EXPECT_FALSE(d.Open(lone.c_str()));
+  EXPECT_EQ(d.GetCodecContext(), nullptr);  // a failed open leaves it closed
+  std::u16string longPath = u"/" + std::u16string(300, u'a');
+  EXPECT_FALSE(d.Open(longPath.c_str()));
+  EXPECT_FALSE(d.Open(nullptr));
+}
+
 TEST(FrameDecoderOpen, FixturesCarryTheCameraUserDataInsideMoov) {
   std::ifstream in(FixturePath(FixtureId::Square), std::ios::binary);
   const qvtest::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -84,7 +108,8 @@ TEST(FrameDecoderOpen, FixturesCarryTheCameraUserDataInsideMoov) {
 TEST(FrameDecoderOpen, ReportsCountRateDurationAndSound) {
   struct Case {
     FixtureId id;
-  } cases[] = {{FixtureId::Square}, {FixtureId::SquareBFrames}, {FixtureId::Ntsc}, {FixtureId::WithSound}};
+  } cases[] = {{FixtureId::Square},    {FixtureId::SquareBFrames}, {FixtureId::Ntsc},
+               {FixtureId::WithSound}, {FixtureId::FineTicks},     {FixtureId::NtscMkv}};
   for (const Case& c : cases) {
     const qvtest::FixtureInfo info = qvtest::InfoOf(c.id);
     CFrameDecoder d;
@@ -96,6 +121,7 @@ TEST(FrameDecoderOpen, ReportsCountRateDurationAndSound) {
     ASSERT_GT(dur.den, 0);
     EXPECT_NEAR(static_cast<double>(dur.ticks) / dur.den,
                 static_cast<double>(info.frames) * info.rateDen / info.rateNum, 0.05);
+    EXPECT_EQ(d.GetDurationTicks() * d.GetVideoStream(nullptr)->time_base.num, dur.ticks);
     EXPECT_EQ(d.GetAudioSampleRate(), info.sound ? 48000 : 0);
     EXPECT_EQ(d.IsAudioStereo(), info.sound ? TRUE : FALSE);
   }
@@ -105,7 +131,8 @@ TEST(FrameDecoderOpen, ReportsCountRateDurationAndSound) {
 // order that goes backward, forward inside a group and across groups.
 TEST(FrameDecoderSeek, ExactSeekShowsTheFrameAskedFor) {
   const int64_t order[] = {0, 1, 11, 12, 13, 5, 23, 24, 25, 26, 40, 37, 58, 59, 2, 30, 31, 44};
-  for (FixtureId id : {FixtureId::Square, FixtureId::SquareBFrames, FixtureId::Ntsc, FixtureId::WithSound}) {
+  for (FixtureId id : {FixtureId::Square, FixtureId::SquareBFrames, FixtureId::Ntsc, FixtureId::WithSound,
+                       FixtureId::NtscMkv, FixtureId::FineTicks}) {
     CFrameDecoder d;
     ASSERT_TRUE(OpenFixture(d, id));
     const int64_t count = d.GetFrameCount();
@@ -146,6 +173,15 @@ TEST(FrameDecoderSeek, RangeEndsAndFractionOne) {
     EXPECT_EQ(NumberOf(pic.get()), 0);
     FrameFraction bad{1, 0};
     EXPECT_FALSE(d.SeekTimeExact(&bad, pic.get(), nullptr));
+    FrameFraction second{1, 1};
+    ASSERT_TRUE(d.SeekTimeExact(&second, pic.get(), nullptr));
+    EXPECT_EQ(NumberOf(pic.get()), 30);
+    FrameFraction negativeDen{-2, -2};  // one second, written the other way
+    ASSERT_TRUE(d.SeekTimeExact(&negativeDen, pic.get(), nullptr));
+    EXPECT_EQ(NumberOf(pic.get()), 30);
+    FrameFraction lowest{0, INT32_MIN};
+    ASSERT_TRUE(d.SeekTimeExact(&lowest, pic.get(), nullptr));
+    EXPECT_EQ(NumberOf(pic.get()), 0);
   }
 }
 
@@ -286,6 +322,35 @@ TEST(StreamTime, CountsAndRoundTrips) {
   FakeStream noDen({1, 0}, 600, {30, 1});
   EXPECT_EQ(GetStreamDuration(noDen.format.get(), nullptr, noDen.stream).den, 1);
   EXPECT_EQ(GetStreamDurationTicks(nullptr, nullptr, nullptr), 0);
+  // Durations are never cut to 32 bits.
+  FakeStream fine({1, 1000000000}, 5000000000, {30, 1});
+  EXPECT_EQ(GetStreamDuration(fine.format.get(), nullptr, fine.stream).ticks, 5000000000);
+  EXPECT_EQ(GetStreamFrameCount(fine.format.get(), nullptr, fine.stream), 150);
+  // A file's absurd values give no overflow: a duration beyond 64 bits in
+  // 1/den seconds is unknown, a count beyond 64 bits stays at the largest.
+  FakeStream huge({1000000, 1}, INT64_MAX / 2, {INT32_MAX, 1});
+  EXPECT_EQ(GetStreamDuration(huge.format.get(), nullptr, huge.stream).ticks, kUnknownDuration);
+  EXPECT_EQ(GetStreamFrameCount(huge.format.get(), nullptr, huge.stream), INT64_MAX);
+}
+
+TEST(StreamTime, FrameAtFractionRefusesWhatNoFrameCanBe) {
+  struct Case {
+    int64_t count;
+    double fraction;
+    bool ok;
+    int64_t frame;
+  } cases[] = {
+      {300, 0.5, true, 150},     {300, 0.0, true, 0},       {300, 1.0, true, 300},
+      {250, 0.999, true, 249},   {300, -0.5, true, -150},   {300, 2.0, true, 600},
+      {INT64_MAX, 1e300, false, 0}, {300, 1e300, false, 0}, {300, -1e300, false, 0},
+      {300, HUGE_VAL, false, 0}, {300, -HUGE_VAL, false, 0}, {300, std::nan(""), false, 0},
+      {0, 1e300, true, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t frame = -7;
+    EXPECT_EQ(FrameAtFraction(c.count, c.fraction, &frame), c.ok) << c.count << " x " << c.fraction;
+    EXPECT_EQ(frame, c.ok ? c.frame : -7) << c.count << " x " << c.fraction;
+  }
 }
 
 TEST(StreamTime, TickFrameOffsetsUseTheTotals) {

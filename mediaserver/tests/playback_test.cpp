@@ -111,6 +111,26 @@ TEST(Playback, SoundThatDoesNotFitBehindAPictureFollowsTheNextOne) {
   EXPECT_GT(total, 48000) << "the sound kept flowing";
 }
 
+// With room for less than one decoded sound frame (1024 sample frames) the
+// sound never fits whole: each picture carries what fits, and the sound does
+// not stall behind a frame that can never be written.
+TEST(Playback, ASoundFrameThatCanNeverFitIsCutToTheRoom) {
+  TestPlayer player;
+  ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(qvtest::FixtureId::WithSound)));
+  ASSERT_TRUE(player.PlayStart(0));
+  std::vector<uint8_t> block(kBodyHeaderSize + kPicture + 500 * 4);
+  const auto& h = *reinterpret_cast<const BodyPlayHeader*>(block.data());
+  int withSound = 0;
+  int pictures = 0;
+  while (player.PlayNextFrameInto(block.data(), block.size())) {
+    ++pictures;
+    ASSERT_LE(h.soundFrames, 500);
+    if (h.soundFrames == 500) ++withSound;
+  }
+  EXPECT_GT(pictures, 30);
+  EXPECT_GT(withSound, pictures / 2) << "sound behind most pictures, not only the first";
+}
+
 TEST(Playback, AMovieWithoutSoundPlaysSilently) {
   TestPlayer player;
   ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(qvtest::FixtureId::NoSoundShort)));

@@ -9,14 +9,8 @@
 #include <filesystem>
 #include <string>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
-#include "kit/Atom.h"
-#include "kit/QVFile.h"
 #include "mediaserver/Mp4PostProcess.h"
+#include "mediaserver/tests/support/MediaChecks.h"
 #include "tests/BoxBuilder.h"
 #include "tests/ChildProcess.h"
 #include "tests/Fixtures.h"
@@ -99,24 +93,7 @@ std::vector<TopBox> TopLevel(const Bytes& file) {
   return boxes;
 }
 
-// The first 0xA9 'inf' box in the walk the open-movies check does.
-std::string FirstModel(const std::string& path) {
-  CQVFile f;
-  if (!f.Open(path.c_str(), CQVFile::kRead)) return "<no file>";
-  const int64_t size = f.GetSize();
-  while (f.Tell() < size) {
-    CAtom a(&f);
-    if (!a.IsSound() || a.size == 0) break;
-    if (a.type == AtomType("udta")) continue;  // read on inside it
-    if (a.type == 0xA9696E66u) {
-      if (!a.ReadData()) return "<unreadable>";
-      return std::string(reinterpret_cast<const char*>(a.data.get()),
-                         strnlen(reinterpret_cast<const char*>(a.data.get()), a.PayloadSize()));
-    }
-    if (!a.Next()) break;
-  }
-  return "<none>";
-}
+using mstest::FirstCameraModel;
 
 // Children of a box's payload range.
 std::vector<TopBox> Children(const Bytes& file, const TopBox& box) {
@@ -167,7 +144,7 @@ TEST_P(PostProcess, CameraTextsAndSphericalBoxWithMediaUntouched) {
   ASSERT_TRUE(Find(topBefore, "moov"));
 
   ASSERT_EQ(WriteCameraUserData(file.path().c_str()), 1);
-  EXPECT_EQ(FirstModel(file.path()), "ORVEL ZEPTIX TR540");
+  EXPECT_EQ(FirstCameraModel(file.path()), "ORVEL ZEPTIX TR540");
   const Bytes afterUdta = file.ReadAll();
   if (c.udta == Udta::Large || c.udta == Udta::Exact) {
     EXPECT_EQ(afterUdta.size(), before.size()) << "rewritten in place";
@@ -196,7 +173,7 @@ TEST_P(PostProcess, CameraTextsAndSphericalBoxWithMediaUntouched) {
   EXPECT_TRUE(std::equal(before.begin() + mdatBefore->offset, before.begin() + mdatBefore->offset + mdatBefore->size,
                          after.begin() + mdat->offset));
   ASSERT_EQ(std::count_if(top.begin(), top.end(), [](const TopBox& b) { return b.type == "moov"; }), 1);
-  EXPECT_EQ(FirstModel(file.path()), "ORVEL ZEPTIX TR540");
+  EXPECT_EQ(FirstCameraModel(file.path()), "ORVEL ZEPTIX TR540");
 
   if (!moovFirst) {
     const TopBox* moov = Find(top, "moov");
@@ -254,33 +231,7 @@ TEST(PostProcessBoxes, MissingOrBrokenFilesAreRefused) {
   EXPECT_EQ(f.ReadAll(), broken);
 }
 
-int CountDecodedFrames(const std::string& path) {
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return -1;
-  int frames = -1;
-  if (avformat_find_stream_info(fmt, nullptr) >= 0) {
-    const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = vi >= 0 ? avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id) : nullptr;
-    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (ctx && avcodec_parameters_to_context(ctx, fmt->streams[vi]->codecpar) >= 0 && avcodec_open2(ctx, codec, nullptr) == 0) {
-      frames = 0;
-      AVPacket* pkt = av_packet_alloc();
-      AVFrame* frm = av_frame_alloc();
-      while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == vi) avcodec_send_packet(ctx, pkt);
-        av_packet_unref(pkt);
-        while (avcodec_receive_frame(ctx, frm) == 0) ++frames;
-      }
-      avcodec_send_packet(ctx, nullptr);
-      while (avcodec_receive_frame(ctx, frm) == 0) ++frames;
-      av_frame_free(&frm);
-      av_packet_free(&pkt);
-    }
-    avcodec_free_context(&ctx);
-  }
-  avformat_close_input(&fmt);
-  return frames;
-}
+int CountDecodedFrames(const std::string& path) { return mstest::DecodeMovie(path).frames; }
 
 // Runs the step in a child whose files cannot grow more than a few bytes.
 int WithFullDisk(size_t fileSize, int (*step)(const char*), const std::string& path) {
@@ -314,7 +265,7 @@ TEST(PostProcessDiskFull, AFullDiskLeavesTheMovieAsItWasAndPlayable) {
   // With room, the same file takes the box and still plays.
   EXPECT_EQ(InjectSphericalMetadata(file.path().c_str()), 1);
   EXPECT_EQ(CountDecodedFrames(file.path()), 10);
-  EXPECT_EQ(FirstModel(file.path()), "ORVEL ZEPTIX TR540");
+  EXPECT_EQ(FirstCameraModel(file.path()), "ORVEL ZEPTIX TR540");
 }
 
 TEST(PostProcessDiskFull, AUserDataBoxThatMustGrowFailsCleanly) {

@@ -20,6 +20,7 @@
 #include "kit/TextConv.h"
 #include "mediaserver/BodyFileMap.h"
 #include "mediaserver/Protocol.h"
+#include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
 #include "tests/ChildProcess.h"
@@ -28,18 +29,16 @@
 
 namespace {
 
-using mstest::ServerSession;
+using mstest::ExpectNothingLeftBehind;
+using mstest::ServerLifetimeTest;
 using mstest::ServerTest;
 using mstest::ShmName;
-using mstest::ShmNameFor;
-using mstest::ShmExists;
 using mstest::Sockets;
 using qvtest::FixtureId;
 using qvtest::FixturePath;
 using qvtest::InfoOf;
 
-TEST(ServerProcess, WithoutArgumentPrintsVersionOnly) {
-  qvtest::ScopedRuntimeDir runtime;
+TEST_F(ServerLifetimeTest, WithoutArgumentPrintsVersionOnly) {
   int code = -1;
   std::string out = mstest::RunAndCapture(mstest::ServerPath(), {}, &code);
   char16_t version[kModuleVersionChars] = {};
@@ -47,8 +46,7 @@ TEST(ServerProcess, WithoutArgumentPrintsVersionOnly) {
   std::string expected = std::string("Version ") + WideToMultiByte(version).get() + "\n";
   EXPECT_EQ(out, expected);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(Sockets(runtime.path()).empty());
-  EXPECT_FALSE(ShmExists(ShmName("QVFSBDYFM")));
+  ExpectNothingLeftBehind(runtime_.path());
 }
 
 TEST_F(ServerTest, FileMapNamesAnnounceTheBlocksThatExist) {
@@ -73,7 +71,7 @@ TEST_F(ServerTest, ProbeDescribesMoviesAndReturnsTheTag) {
     FixtureId id;
     int32_t tag;
   } cases[] = {{FixtureId::Wide, -123456}, {FixtureId::Ntsc, 0x7FFFFFFF}, {FixtureId::WithSound, 1},
-               {FixtureId::TooWide, 0}};
+               {FixtureId::TooWide, 0},     {FixtureId::FineTicks, -1}};
   for (const Case& c : cases) {
     const std::string path = FixturePath(c.id);
     const qvtest::FixtureInfo want = InfoOf(c.id);
@@ -91,6 +89,10 @@ TEST_F(ServerTest, ProbeDescribesMoviesAndReturnsTheTag) {
     const double seconds = static_cast<double>(info.duration) / static_cast<double>(info.timeBaseDen);
     const double expected = static_cast<double>(want.frames) * want.rateDen / want.rateNum;
     EXPECT_NEAR(seconds, expected, 0.5 * want.rateDen / want.rateNum);
+    if (c.id == FixtureId::FineTicks) {  // beyond 32 bits, not cut
+      EXPECT_EQ(info.duration, 3000000000);
+      EXPECT_EQ(info.timeBaseDen, 1000000000);
+    }
     if (want.sound) {
       EXPECT_EQ(info.sampleRate, 48000);
       EXPECT_EQ(info.channels, 2);
@@ -157,7 +159,9 @@ TEST_F(ServerTest, RequestsOfUnknownTypeGetNoReply) {
 TEST_F(ServerTest, TwoMoviesSeekToTheFramesAsked) {
   struct Pair {
     FixtureId a, b;
-  } pairs[] = {{FixtureId::SquareBFrames, FixtureId::Ntsc}, {FixtureId::Square, FixtureId::NoSoundShort}};
+  } pairs[] = {{FixtureId::SquareBFrames, FixtureId::Ntsc},
+               {FixtureId::Square, FixtureId::NoSoundShort},
+               {FixtureId::FineTicks, FixtureId::NtscMkv}};
   struct Step {
     int64_t num, den;
   } steps[] = {{1, 2}, {0, 1}, {1, 4}, {49, 50}, {7, 50}, {3, 4}, {1, 1}, {1, 3}, {0, 1}, {65535, 65535}};
@@ -230,14 +234,24 @@ TEST_F(ServerTest, SingleMovieModeShowsOneMovie) {
   EXPECT_EQ(r1.height, 0);
   EXPECT_EQ(r1.lineSize, 0);
 
-  for (auto [num, den] : {std::pair<int64_t, int64_t>{1, 2}, {0, 1}, {1, 4}, {3, 4}}) {
+  const int64_t last = wide.frames - 1;
+  struct Step {
+    int64_t num, den, frame;
+  } steps[] = {{1, 2, 15}, {0, 1, 0}, {1, 4, 7}, {3, 4, 22}, {1, 1, last},
+               // Past the end the last picture stays; before the start is frame 1.
+               {INT64_MAX, 1, last}, {3, 2, last}, {-1, 2, 1}, {INT64_MIN, 1, 1}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.num) + "/" + std::to_string(s.den));
     SeekReply reply;
-    ASSERT_TRUE(session_.Seek(num, den, &reply));
-    const int64_t target = wide.frames * num / den;
-    EXPECT_EQ(reply.frames[0], target);
+    ASSERT_TRUE(session_.Seek(s.num, s.den, &reply));
+    EXPECT_EQ(reply.frames[0], s.frame);
     EXPECT_EQ(reply.frames[1], 0);
-    EXPECT_EQ(PictureNumber(0), target);
+    EXPECT_EQ(PictureNumber(0), s.frame);
   }
+  // Playback starts from the position last shown, whatever it was.
+  ASSERT_TRUE(session_.Seek(INT64_MAX, 1, nullptr));
+  ASSERT_TRUE(session_.Send(ReqPlayStart));
+  ASSERT_TRUE(session_.Send(ReqPlayStop));
 
   // Requests of two-file mode get their neutral answers.
   ExportStartParams params{};
@@ -330,6 +344,17 @@ TEST_F(ServerTest, BadInputGetsTheFailureAnswer) {
   EXPECT_EQ(seek.frames[1], 0);
   ASSERT_TRUE(session_.Seek(0, 0, &seek));
   EXPECT_EQ(seek.frames[0], 0);
+  // Positions no frame can have: the failure answer, and the block keeps its
+  // last pictures.
+  ASSERT_TRUE(session_.Seek(1, 4, &seek));
+  const int64_t shown = seek.frames[0];
+  for (auto [num, den] : {std::pair<int64_t, int64_t>{INT64_MAX, 1}, {INT64_MIN, 1}, {-1, 2}, {3, 2}, {1, -1}}) {
+    SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den));
+    ASSERT_TRUE(session_.Seek(num, den, &seek));
+    EXPECT_EQ(seek.frames[0], 0);
+    EXPECT_EQ(seek.frames[1], 0);
+    EXPECT_EQ(PictureNumber(0), shown);
+  }
   ExportStartParams params{};
   mstest::SetPathField(params.outputPath, dir + "/zero.mp4");
   params.width = 256;
@@ -341,6 +366,17 @@ TEST_F(ServerTest, BadInputGetsTheFailureAnswer) {
   EXPECT_EQ(ReadPayload<ExportStartReply>(reply).started, 0);
   ASSERT_TRUE(session_.Call(ReqExportFrame, nullptr, 0, &reply));
   EXPECT_EQ(ReadPayload<ExportStepResult>(reply).ok, 0);
+  // A range that ends before it starts: refused, no file; the same range the
+  // right way round starts.
+  const std::string backwards = dir + "/backwards.mp4";
+  params = mstest::MakeExportParams(backwards, 256, 128, 5, {3, 4}, {1, 4});
+  ASSERT_TRUE(session_.Call(ReqExportStart, &params, sizeof(params), &reply));
+  EXPECT_EQ(ReadPayload<ExportStartReply>(reply).started, 0);
+  EXPECT_FALSE(std::filesystem::exists(backwards));
+  params = mstest::MakeExportParams(backwards, 256, 128, 5, {1, 4}, {3, 4});
+  ASSERT_TRUE(session_.Call(ReqExportStart, &params, sizeof(params), &reply));
+  EXPECT_EQ(ReadPayload<ExportStartReply>(reply).started, 1);
+  ASSERT_TRUE(session_.Send(ReqExportEnd));
   AudioSyncResult zeroOffsets{};
   zeroOffsets.offsets[0] = {30, 0};
   zeroOffsets.offsets[1] = {30, 0};
@@ -354,77 +390,52 @@ TEST_F(ServerTest, BadInputGetsTheFailureAnswer) {
 }
 
 // A vanishing client ends the server, which leaves no block and no socket.
-TEST(ServerLifetime, ClosingThePipesEndsTheServer) {
-  qvtest::ScopedRuntimeDir runtime;
-  ServerSession session;
-  std::string error;
-  ASSERT_TRUE(session.Start(&error)) << error;
-  FileMapNames names;
-  ASSERT_TRUE(session.FileMaps(&names));
-  EXPECT_TRUE(ShmExists(ShmName("QVFSBDYFM")));
-  session.CloseClientEnds();  // no ReqClose
-  int status = 0;
-  ASSERT_TRUE(session.WaitServerEnd(10000, &status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_FALSE(ShmExists(ShmName("QVFSBDYFM")));
-  EXPECT_FALSE(ShmExists(ShmName("QVFSENCFM")));
-  EXPECT_FALSE(ShmExists(ShmName("QVCMFM")));
-  EXPECT_TRUE(Sockets(runtime.path()).empty());
+TEST_F(ServerLifetimeTest, ClosingThePipesEndsTheServer) {
+  StartServing();
+  session_.CloseClientEnds();  // no ReqClose
+  ExpectEndsCleanly();
+  ExpectNothingLeftBehind(runtime_.path());
 }
 
-TEST(ServerLifetime, CloseRequestEndsWithReplyZero) {
-  qvtest::ScopedRuntimeDir runtime;
-  ServerSession session;
-  std::string error;
-  ASSERT_TRUE(session.Start(&error)) << error;
-  EXPECT_TRUE(session.Close());
-  ASSERT_TRUE(session.WaitServerEnd(10000));
-  EXPECT_FALSE(ShmExists(ShmName("QVFSBDYFM")));
-  EXPECT_TRUE(Sockets(runtime.path()).empty());
+TEST_F(ServerLifetimeTest, CloseRequestEndsWithReplyZero) {
+  StartServing();
+  EXPECT_TRUE(session_.Close());
+  ExpectEndsCleanly();
+  ExpectNothingLeftBehind(runtime_.path());
 }
 
-TEST(ServerLifetime, EndsWhenItsProcessEndsBeforeConnecting) {
-  qvtest::ScopedRuntimeDir runtime;
+TEST_F(ServerLifetimeTest, EndsWhenItsProcessEndsBeforeConnecting) {
   auto owner = platform::Process::Spawn("/bin/sleep", {"30"});
   ASSERT_TRUE(owner);
   auto server = platform::Process::Spawn(mstest::ServerPath(), {std::to_string(owner->pid())});
   ASSERT_TRUE(server);
   // It waits for its client, with both pipes in place...
-  for (int i = 0; i < 250 && Sockets(runtime.path()).size() < 2; ++i) {
+  for (int i = 0; i < 250 && Sockets(runtime_.path()).size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(Sockets(runtime.path()).size(), 2u);
+  EXPECT_EQ(Sockets(runtime_.path()).size(), 2u);
   EXPECT_FALSE(server->Wait(100));
   // ...until that process ends.
   owner->Kill(SIGKILL);
   owner->Wait(-1);
   ASSERT_TRUE(server->Wait(5000));
-  EXPECT_TRUE(Sockets(runtime.path()).empty());
-  EXPECT_FALSE(ShmExists(ShmNameFor("QVFSBDYFM", owner->pid())));
+  ExpectNothingLeftBehind(runtime_.path(), owner->pid());
 }
 
 // A block that is not whole is a broken pipe: serving ends, nothing is left.
-TEST(ServerLifetime, APartialBlockEndsServing) {
-  qvtest::ScopedRuntimeDir runtime;
-  ServerSession session;
-  std::string error;
-  ASSERT_TRUE(session.Start(&error)) << error;
-  FileMapNames names;
-  ASSERT_TRUE(session.FileMaps(&names));
-  ASSERT_TRUE(session.client().SendPartial(100));
-  int status = 0;
-  ASSERT_TRUE(session.WaitServerEnd(10000, &status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_FALSE(ShmExists(ShmName("QVFSBDYFM")));
+TEST_F(ServerLifetimeTest, APartialBlockEndsServing) {
+  StartServing();
+  ASSERT_TRUE(session_.client().SendPartial(100));
+  ExpectEndsCleanly();
+  ExpectNothingLeftBehind(runtime_.path());
 }
 
-TEST(ServerLifetime, RefusesOtherProcessesAndEndsForAnIdOfNoProcess) {
-  qvtest::ScopedRuntimeDir runtime;
+TEST_F(ServerLifetimeTest, RefusesOtherProcessesAndEndsForAnIdOfNoProcess) {
   // "abc" reads as id 0, which names no process.
   auto server = platform::Process::Spawn(mstest::ServerPath(), {"abc"});
   ASSERT_TRUE(server);
   ASSERT_TRUE(server->Wait(5000));
-  EXPECT_TRUE(Sockets(runtime.path()).empty());
+  ExpectNothingLeftBehind(runtime_.path(), 0);
 
   // A server for another process does not let this one in.
   auto owner = platform::Process::Spawn("/bin/sleep", {"30"});
@@ -443,10 +454,10 @@ TEST(ServerLifetime, RefusesOtherProcessesAndEndsForAnIdOfNoProcess) {
   owner->Kill(SIGKILL);
   owner->Wait(-1);
   EXPECT_TRUE(other->Wait(5000));
+  ExpectNothingLeftBehind(runtime_.path(), owner->pid());
 }
 
-TEST(ServerLifetime, EndsWhenItsProcessEndsAfterConnecting) {
-  qvtest::ScopedRuntimeDir runtime;
+TEST_F(ServerLifetimeTest, EndsWhenItsProcessEndsAfterConnecting) {
   // The client is a child process whose pipe ends outlive it in a grandchild,
   // so only the end of the process itself can tell the server.
   qvtest::ForkSignal release;
@@ -479,8 +490,7 @@ TEST(ServerLifetime, EndsWhenItsProcessEndsAfterConnecting) {
     server->Kill(SIGKILL);
     server->Wait(-1);
   }
-  EXPECT_FALSE(ShmExists(ShmNameFor("QVFSBDYFM", child)));
-  EXPECT_TRUE(Sockets(runtime.path()).empty());
+  ExpectNothingLeftBehind(runtime_.path(), child);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "mediaserver/BodyFileMap.h"
 #include "mediaserver/BodyPlayHeader.h"
 #include "mediaserver/Protocol.h"
+#include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
 #include "mediaserver/tests/support/SyncFixtures.h"
@@ -57,17 +58,7 @@ FileContents ReadContents(const std::string& path) {
   return out;
 }
 
-ExportStartParams ExportParams(const std::string& path, int width, int height, int32_t sound, Rational64 start,
-                               Rational64 end) {
-  ExportStartParams p{};
-  mstest::SetPathField(p.outputPath, path);
-  p.width = width;
-  p.height = height;
-  p.soundSource = sound;
-  p.start = start;
-  p.end = end;
-  return p;
-}
+using mstest::MakeExportParams;
 
 TEST_F(ServerTest, ExportCountsItsPicturesAndCompletesTheFile) {
   FileOpenReply opened;
@@ -80,7 +71,7 @@ TEST_F(ServerTest, ExportCountsItsPicturesAndCompletesTheFile) {
 
   // A quarter to three quarters of 60 usable frames: 30 pictures.
   const std::string out = runtime_.path() + "/export.mp4";
-  const ExportStartParams params = ExportParams(out, 256, 128, 0, {1, 4}, {3, 4});
+  const ExportStartParams params = MakeExportParams(out, 256, 128, 0, {1, 4}, {3, 4});
   PipeMessage reply;
   ASSERT_TRUE(session_.Call(ReqExportStart, &params, sizeof(params), &reply));
   ASSERT_EQ(ReadPayload<ExportStartReply>(reply).started, 1);
@@ -124,7 +115,7 @@ TEST_F(ServerTest, ExportOfAnEmptyRangeAndAMovieThatEnds) {
   PipeMessage reply;
   // An empty range: one picture, and done without dividing by zero.
   const std::string empty = runtime_.path() + "/empty.mp4";
-  ExportStartParams params = ExportParams(empty, 128, 64, 7, {1, 2}, {1, 2});
+  ExportStartParams params = MakeExportParams(empty, 128, 64, 7, {1, 2}, {1, 2});
   ASSERT_TRUE(session_.Call(ReqExportStart, &params, sizeof(params), &reply));
   ASSERT_EQ(ReadPayload<ExportStartReply>(reply).started, 1);
   ASSERT_TRUE(session_.Call(ReqExportFrame, nullptr, 0, &reply));
@@ -135,7 +126,7 @@ TEST_F(ServerTest, ExportOfAnEmptyRangeAndAMovieThatEnds) {
   // A range that reaches past the end of the shorter movie (20 frames): the
   // export completes when that movie ends.
   const std::string longer = runtime_.path() + "/longer.mp4";
-  params = ExportParams(longer, 128, 64, 1, {1, 2}, {3, 1});
+  params = MakeExportParams(longer, 128, 64, 1, {1, 2}, {3, 1});
   ASSERT_TRUE(session_.Call(ReqExportStart, &params, sizeof(params), &reply));
   ASSERT_EQ(ReadPayload<ExportStartReply>(reply).started, 1);
   int steps = 0;
@@ -153,14 +144,14 @@ TEST_F(ServerTest, CloseDuringAnExportCompletesTheFile) {
   FileOpenReply opened;
   ASSERT_TRUE(session_.OpenFiles(FixturePath(FixtureId::Square), FixturePath(FixtureId::Square), &opened));
   const std::string out = runtime_.path() + "/cut.mp4";
-  const ExportStartParams params = ExportParams(out, 128, 64, 0, {0, 1}, {1, 1});
+  const ExportStartParams params = MakeExportParams(out, 128, 64, 0, {0, 1}, {1, 1});
   PipeMessage reply;
   ASSERT_TRUE(session_.Call(ReqExportStart, &params, sizeof(params), &reply));
   ASSERT_EQ(ReadPayload<ExportStartReply>(reply).started, 1);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(session_.Call(ReqExportFrame, nullptr, 0, &reply));
   EXPECT_EQ(PictureNumber(0), 5);
   // A second start while one runs is refused and leaves the running one alone.
-  const ExportStartParams second = ExportParams(runtime_.path() + "/second.mp4", 128, 64, 0, {1, 2}, {1, 1});
+  const ExportStartParams second = MakeExportParams(runtime_.path() + "/second.mp4", 128, 64, 0, {1, 2}, {1, 1});
   ASSERT_TRUE(session_.Call(ReqExportStart, &second, sizeof(second), &reply));
   EXPECT_EQ(ReadPayload<ExportStartReply>(reply).started, 0);
   EXPECT_EQ(PictureNumber(0), 5);

@@ -117,7 +117,8 @@ TEST(FilmStripThread, WhenHandedTwoMoviesItStoresTheirFirstPictures) {
   std::memcpy(open.files[0].path, a.c_str(), (a.size() + 1) * 2);
   std::memcpy(open.files[1].path, b.c_str(), (b.size() + 1) * 2);
   WritePayload(*block, open);
-  ASSERT_TRUE(thread.SendMsg(CFilmStlipThread::kMsgPipeMessage, reinterpret_cast<WPARAM>(block.release())));
+  // The block stays ours; SendMsg returns once the thread has handled it.
+  ASSERT_TRUE(thread.SendMsg(CFilmStlipThread::kMsgPipeMessage, reinterpret_cast<WPARAM>(block.get())));
   const CacheFileMapHeader* h = thread.Cache()->Header();
   for (int i = 0; i < 500 && (h->files[0].count < 15 || h->files[1].count < 15); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

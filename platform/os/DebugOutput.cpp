@@ -1,5 +1,6 @@
 #include "platform/os/DebugOutput.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@ void OutputDebugString(const char* text) {
   size_t left = std::strlen(text);
   while (left > 0) {
     ssize_t n = ::write(STDERR_FILENO, text, left);
+    if (n < 0 && errno == EINTR) continue;  // a signal is no reason to lose the line
     if (n <= 0) return;
     text += n;
     left -= static_cast<size_t>(n);

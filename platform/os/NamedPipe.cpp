@@ -119,6 +119,10 @@ AcceptResult PipeListener::Accept(UniqueFd* peer, pid_t expectedPid, int timeout
       if (errno == EINTR) continue;
       return AcceptResult::Failed;
     }
+    if (watchFd >= 0 && (fds[1].revents & POLLNVAL)) {
+      errno = EBADF;  // the watch descriptor is not open: it could never end the wait
+      return AcceptResult::Failed;
+    }
     if (watchFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return AcceptResult::Interrupted;
     if (n == 0) {
       if (timeoutMs >= 0) return AcceptResult::TimedOut;
@@ -159,7 +163,13 @@ UniqueFd PipeConnect(const std::string& name) {
   if (!MakeAddress(path, &addr)) return UniqueFd();
   UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
   if (!fd) return UniqueFd();
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return UniqueFd();
+  // A connect waits only while the listener's backlog is full; a signal then
+  // interrupts it before anything is connected, so it is simply tried again.
+  int rc;
+  do {
+    rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return UniqueFd();
   ucred cred{};
   if (!PeerCredentials(fd.get(), &cred) || cred.uid != ::geteuid()) {
     errno = EPERM;

@@ -38,9 +38,23 @@ std::unique_ptr<Process> Process::Spawn(const std::string& path, const std::vect
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  // The child starts with no signal blocked and every signal at its default,
+  // whatever the starting thread blocks or this process ignores (a program
+  // that ignores SIGPIPE or blocks SIGTERM in a worker must not pass that on).
+  posix_spawnattr_t attr;
+  int err = ::posix_spawnattr_init(&attr);
   pid_t pid = -1;
-  // glibc reports a failed exec as the result of posix_spawn itself.
-  int err = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (err == 0) {
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setsigdefault(&attr, &all);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // glibc reports a failed exec as the result of posix_spawn itself.
+    err = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+  }
   if (err != 0) {
     if (error) *error = "cannot start " + path + " (" + std::strerror(err) + ")";
     errno = err;

@@ -51,20 +51,31 @@ std::unique_ptr<SharedMemory> SharedMemory::Create(const std::string& name, size
     fd.reset(::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   }
   if (!fd) return Fail(error, label + ": cannot create", errno);
-  if (::flock(fd.get(), LOCK_SH) != 0) {
+  // Blocks only for the moment another creator's liveness probe holds the block.
+  int locked;
+  do {
+    locked = ::flock(fd.get(), LOCK_SH);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
     int e = errno;
     ::shm_unlink(shmName.c_str());
     return Fail(error, label + ": cannot mark it as ours", e);
   }
 
   // Reserve the pages now: a full /dev/shm fails here, not as SIGBUS later.
-  if (int e = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(size)); e != 0) {
+  // A large reservation can be interrupted by a signal (the kernel then undoes
+  // it); a signal is no reason to fail, so it is tried again.
+  int e;
+  do {
+    e = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(size));
+  } while (e == EINTR);
+  if (e != 0) {
     ::shm_unlink(shmName.c_str());
     return Fail(error, label + ": cannot reserve " + std::to_string(size) + " bytes in /dev/shm", e);
   }
   void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
   if (data == MAP_FAILED) {
-    int e = errno;
+    e = errno;
     ::shm_unlink(shmName.c_str());
     return Fail(error, label + ": cannot map", e);
   }

@@ -14,7 +14,14 @@ struct Thread::State {
 
 Thread::Thread() = default;
 
-Thread::~Thread() { Join(); }
+Thread::~Thread() {
+  // Destroyed by its own body (an object that deletes itself on its thread):
+  // joining would wait for itself, and a joinable std::thread would abort.
+  if (thread_.joinable() && id_ == GetCurrentThreadId())
+    thread_.detach();
+  else
+    Join();
+}
 
 bool Thread::Start(std::function<DWORD()> body) {
   if (thread_.joinable() || !body) return false;

@@ -18,7 +18,8 @@ DWORD GetCurrentThreadId();
 class Thread {
  public:
   Thread();
-  // Joins a thread that was neither joined nor detached.
+  // Joins a thread that was neither joined nor detached; destroyed on that
+  // thread itself, it lets the thread go on instead.
   ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;

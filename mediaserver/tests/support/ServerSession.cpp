@@ -120,7 +120,7 @@ bool ServerSession::Seek(int64_t num, int64_t den, SeekReply* out) {
   Rational64 position{num, den};
   PipeMessage reply;
   if (!Call(ReqSeek, &position, sizeof(position), &reply)) return false;
-  *out = ReadPayload<SeekReply>(reply);
+  if (out) *out = ReadPayload<SeekReply>(reply);
   return true;
 }
 

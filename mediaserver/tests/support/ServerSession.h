@@ -49,7 +49,7 @@ class ServerSession {
   bool Probe(const std::string& path, int32_t tag, MovieInfo* info);
   bool OpenFiles(const std::string& path0, const std::string& path1, FileOpenReply* reply,
                  int64_t offset0 = 0, int64_t offset1 = 0);
-  bool Seek(int64_t num, int64_t den, SeekReply* reply);
+  bool Seek(int64_t num, int64_t den, SeekReply* reply);  // reply may be NULL
   bool FileMaps(FileMapNames* names);
 
   // Maps BodyFileMap read-only (after FileMaps answered).

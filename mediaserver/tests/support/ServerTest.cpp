@@ -25,6 +25,27 @@ std::vector<std::string> Sockets(const std::string& dir) {
   return out;
 }
 
+void ExpectNothingLeftBehind(const std::string& dir, pid_t owner) {
+  for (const char* prefix : {"QVFSBDYFM", "QVFSENCFM", "QVCMFM"}) {
+    EXPECT_FALSE(ShmExists(ShmNameFor(prefix, owner))) << prefix;
+  }
+  EXPECT_TRUE(Sockets(dir).empty());
+}
+
+void ServerLifetimeTest::StartServing() {
+  std::string error;
+  ASSERT_TRUE(session_.Start(&error)) << error;
+  FileMapNames names;
+  ASSERT_TRUE(session_.FileMaps(&names));
+  ASSERT_TRUE(ShmExists(names.entries[0].name));
+}
+
+void ServerLifetimeTest::ExpectEndsCleanly() {
+  int status = 0;
+  ASSERT_TRUE(session_.WaitServerEnd(10000, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 void ServerTest::SetUp() {
   std::string error;
   ASSERT_TRUE(session_.Start(&error)) << error;
@@ -35,6 +56,7 @@ void ServerTest::TearDown() {
   int status = 0;
   EXPECT_TRUE(session_.WaitServerEnd(10000, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ExpectNothingLeftBehind(runtime_.path());
 }
 
 int64_t ServerTest::PictureNumber(int i) {

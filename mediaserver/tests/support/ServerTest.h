@@ -26,6 +26,8 @@ inline std::string ShmName(const char* prefix) { return ShmNameFor(prefix, ::get
 bool ShmExists(const std::string& name);
 // Socket files left in a runtime folder.
 std::vector<std::string> Sockets(const std::string& dir);
+// A server for owner that has ended left no shared block and no socket in dir.
+void ExpectNothingLeftBehind(const std::string& dir, pid_t owner = ::getpid());
 
 class ServerTest : public ::testing::Test {
  protected:
@@ -38,6 +40,18 @@ class ServerTest : public ::testing::Test {
   BodyFrameRecord Record(int i);
   // The server still answers.
   void ExpectServing();
+
+  qvtest::ScopedRuntimeDir runtime_;
+  ServerSession session_;
+};
+
+// Tests of how a server ends, each with its own runtime folder.
+class ServerLifetimeTest : public ::testing::Test {
+ protected:
+  // Starts a server for this process and has it answer once (its blocks exist).
+  void StartServing();
+  // The server ends on its own within 10 s, with exit code 0.
+  void ExpectEndsCleanly();
 
   qvtest::ScopedRuntimeDir runtime_;
   ServerSession session_;

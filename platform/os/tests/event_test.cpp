@@ -41,13 +41,13 @@ TEST(Event, TimedWaitTimesOutAndSetReleasesWaiter) {
   EXPECT_FALSE(e.Wait(50));
   EXPECT_GE(MsSince(t0), 45);
 
+  t0 = Clock::now();  // before the setter starts, so the bound holds however threads are scheduled
   std::thread setter([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     e.Set();
   });
-  t0 = Clock::now();
   EXPECT_TRUE(e.Wait(INFINITE));
-  EXPECT_GE(MsSince(t0), 20);
+  EXPECT_GE(MsSince(t0), 30);
   setter.join();
   EXPECT_FALSE(e.Wait(0));  // consumed
 }

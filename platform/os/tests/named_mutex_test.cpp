@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/tests/OsTestDir.h"
+#include "tests/ScopedRuntimeDir.h"
 #include "tests/ChildProcess.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using platform::NamedLock;
 
 TEST(NamedMutex, MissingMutexGivesNoLock) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   EXPECT_FALSE(platform::NamedMutexExists("M"));
   EXPECT_FALSE(NamedLock::Lock("M").held());
   EXPECT_FALSE(NamedLock::TryLock("M").held());
@@ -27,7 +27,7 @@ TEST(NamedMutex, MissingMutexGivesNoLock) {
 }
 
 TEST(NamedMutex, TwoThreadsOfOneProcessExcludeEachOther) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   ASSERT_TRUE(platform::CreateNamedMutex("M"));
   NamedLock first = NamedLock::Lock("M");
   ASSERT_TRUE(first.held());
@@ -46,7 +46,7 @@ TEST(NamedMutex, TwoThreadsOfOneProcessExcludeEachOther) {
 }
 
 TEST(NamedMutex, ExcludesAnotherProcessAndAKilledHolderReleases) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   ASSERT_TRUE(platform::CreateNamedMutex("M"));
   qvtest::ForkSignal holding, release;
   pid_t child = qvtest::ForkChild([&] {
@@ -79,7 +79,7 @@ TEST(NamedMutex, ExcludesAnotherProcessAndAKilledHolderReleases) {
 }
 
 TEST(NamedMutex, ManyLocksLeaveNoDescriptorBehind) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   ASSERT_TRUE(platform::CreateNamedMutex("M"));
   const int before = qvtest::OpenFdCount();
   for (int i = 0; i < 5000; ++i) {

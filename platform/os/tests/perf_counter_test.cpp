@@ -63,10 +63,11 @@ TEST(PerfCounter, ArithmeticNeverOverflows) {
 TEST(WaitableTimer, RelativeAndAbsoluteDueTimes) {
   WaitableTimer timer;
   int64_t t0 = QueryPerformanceCounter();
-  timer.SetRelative(30 * kTicksPerMs);
+  // Long enough that a loaded machine cannot pass it before the first look.
+  timer.SetRelative(200 * kTicksPerMs);
   EXPECT_FALSE(timer.Wait(0));
   EXPECT_TRUE(timer.Wait(5000));
-  EXPECT_GE(QueryPerformanceCounter() - t0, 30 * kTicksPerMs);
+  EXPECT_GE(QueryPerformanceCounter() - t0, 200 * kTicksPerMs);
   EXPECT_FALSE(timer.Wait(0));  // auto-reset: consumed
 
   // The kernel's convention: a negative due time is relative.

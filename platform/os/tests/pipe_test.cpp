@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/Process.h"
-#include "platform/os/tests/OsTestDir.h"
+#include "tests/ScopedRuntimeDir.h"
 #include "tests/ChildProcess.h"
 
 namespace {
@@ -34,7 +34,7 @@ bool Exists(const std::string& path) {
 }
 
 TEST(NamedPipe, BlockRoundTripBetweenProcessesAndPeerEnd) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   PipeListener listener;
   ASSERT_TRUE(listener.Listen("decode00001A2BIB"));
   const std::string path = listener.path();
@@ -70,7 +70,7 @@ TEST(NamedPipe, BlockRoundTripBetweenProcessesAndPeerEnd) {
 }
 
 TEST(NamedPipe, ListenerRefusesAnotherProcessAndKeepsWaiting) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   PipeListener listener;
   ASSERT_TRUE(listener.Listen("p"));
   // This process connects first, but the listener waits for the child only.
@@ -130,7 +130,7 @@ TEST(NamedPipe, OnlyWholeBlocksCount) {
 }
 
 TEST(NamedPipe, AcceptEndsOnTimeOrWhenAWatchedProcessEnds) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   PipeListener listener;
   ASSERT_TRUE(listener.Listen("w"));
   UniqueFd peer;
@@ -149,7 +149,7 @@ TEST(NamedPipe, AcceptEndsOnTimeOrWhenAWatchedProcessEnds) {
 }
 
 TEST(NamedPipe, StaleSocketFileIsReplacedLiveOneIsNot) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   PipeListener first;
   ASSERT_TRUE(first.Listen("s"));
   const std::string path = first.path();
@@ -174,7 +174,7 @@ TEST(NamedPipe, StaleSocketFileIsReplacedLiveOneIsNot) {
 }
 
 TEST(NamedPipe, ConnectWithoutListenerFails) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   UniqueFd fd = platform::PipeConnect("nobody");
   EXPECT_FALSE(fd);
   EXPECT_EQ(errno, ENOENT);

@@ -19,7 +19,8 @@ namespace {
 
 // This test program doubles as the child: started with "--qv-echo-args FILE
 // ARGS..." it writes ARGS to FILE, NUL-separated, and ends before main;
-// "--qv-exit N" ends with code N.
+// "--qv-exit N" ends with code N; "--qv-signal-state FILE" writes whether
+// SIGTERM is blocked and SIGPIPE ignored.
 std::vector<std::string> OwnCommandLine() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::vector<std::string> args;
@@ -37,6 +38,16 @@ const bool kChildMode = [] {
     ::_exit(0);
   }
   if (args.size() >= 3 && args[1] == "--qv-exit") ::_exit(std::atoi(args[2].c_str()));
+  if (args.size() >= 3 && args[1] == "--qv-signal-state") {
+    sigset_t blocked;
+    ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    struct sigaction pipe {};
+    ::sigaction(SIGPIPE, nullptr, &pipe);
+    std::ofstream out(args[2]);
+    out << "blocked " << sigismember(&blocked, SIGTERM) << " ignored " << (pipe.sa_handler == SIG_IGN);
+    out.close();
+    ::_exit(0);
+  }
   return false;
 }();
 
@@ -89,6 +100,29 @@ TEST(Process, WaitKillAndExitCode) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
   EXPECT_FALSE(sleeper->IsAlive());
+}
+
+TEST(Process, ChildStartsWithDefaultSignalsWhateverTheStarterDoes) {
+  const std::string out =
+      (std::filesystem::temp_directory_path() / ("qvsig-" + std::to_string(::getpid()))).string();
+  struct sigaction ignore {}, oldPipe {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &oldPipe);
+  sigset_t term, oldMask;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &term, &oldMask);
+  auto child = platform::Process::Spawn(SelfPath(), {"--qv-signal-state", out});
+  ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  ::sigaction(SIGPIPE, &oldPipe, nullptr);
+  ASSERT_TRUE(child);
+  int status = -1;
+  ASSERT_TRUE(child->Wait(10000, &status));
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(out);
+  EXPECT_EQ(text.str(), "blocked 0 ignored 0");
 }
 
 TEST(Process, StartFailureIsReported) {

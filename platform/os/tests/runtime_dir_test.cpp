@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/tests/OsTestDir.h"
+#include "tests/ScopedRuntimeDir.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(RuntimeDir, CreatesPrivateFolderWhereTheEnvironmentSays) {
-  ostest::TempRuntimeDir base;
+  qvtest::ScopedRuntimeDir base;
   const std::string wanted = base.path() + "/own";
   ::setenv("QUORVAN_RUNTIME_DIR", wanted.c_str(), 1);
   std::string dir;
@@ -47,7 +47,7 @@ TEST(RuntimeDir, CreatesPrivateFolderWhereTheEnvironmentSays) {
 }
 
 TEST(RuntimeDir, RefusesUnsafeFolders) {
-  ostest::TempRuntimeDir base;
+  qvtest::ScopedRuntimeDir base;
   const std::string real = base.path() + "/real";
   fs::create_directory(real);
 
@@ -85,7 +85,7 @@ TEST(RuntimeDir, RefusesUnsafeFolders) {
 }
 
 TEST(RuntimeDir, PathsAreInsideTheFolder) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   std::string path;
   ASSERT_TRUE(platform::GetRuntimePath("FMB_BODY_MTX", &path));
   EXPECT_EQ(path, dir.path() + "/FMB_BODY_MTX");

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/tests/OsTestDir.h"
+#include "tests/ScopedRuntimeDir.h"
 #include "tests/ChildProcess.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool ShmExists(const std::string& name) {
 }
 
 TEST(SharedMemory, CreatorAndOpenerShareTheBytes) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   const std::string name = UniqueName("share");
   std::string error;
   auto block = SharedMemory::Create(name, 100000, &error);
@@ -71,7 +71,7 @@ TEST(SharedMemory, CreatorAndOpenerShareTheBytes) {
 }
 
 TEST(SharedMemory, StaleNameOfAnEndedCreatorIsReplaced) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   const std::string name = UniqueName("stale");
   pid_t child = qvtest::ForkChild([&] {
     auto block = SharedMemory::Create(name, 8192);
@@ -93,7 +93,7 @@ TEST(SharedMemory, StaleNameOfAnEndedCreatorIsReplaced) {
 }
 
 TEST(SharedMemory, RefusedRequests) {
-  ostest::TempRuntimeDir dir;
+  qvtest::ScopedRuntimeDir dir;
   std::string error;
   const std::string name = UniqueName("huge");
   // Far more than any /dev/shm holds: fails at creation with a clear message.

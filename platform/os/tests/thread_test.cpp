@@ -44,6 +44,19 @@ TEST(Thread, StartTwiceRefusedRestartAfterJoinWorks) {
   EXPECT_EQ(t.Join(), 2u);
 }
 
+TEST(Thread, ObjectDestroyedByItsOwnBodyLetsTheThreadGoOn) {
+  Event go, done;
+  auto* t = new Thread;
+  ASSERT_TRUE(t->Start([&, t]() -> DWORD {
+    go.Wait();
+    delete t;  // neither waits for itself nor aborts
+    done.Set();
+    return 0;
+  }));
+  go.Set();
+  EXPECT_TRUE(done.Wait(5000));
+}
+
 TEST(Thread, JoinWithoutThreadReturnsAtOnce) {
   Thread t;
   EXPECT_EQ(t.Join(), 0u);
