@@ -4,8 +4,10 @@
 // pictures, stacked side by side, from dual fisheye into a 3840 x 1920
 // equirectangular picture with the same number of threads, in the same run.
 // Goal: ratio >= 1.0 on llvmpipe with 8 cores.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "renderer/BaseExpander.h"
+#include "renderer/ColourMatch.h"
 #include "renderer/QuorvanD3D.h"
 #include "tests/TestEnv.h"
 
@@ -24,6 +27,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Processor time of the whole process (every llvmpipe thread): on a shared,
+// loaded machine it shows the work per frame when wall time cannot.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 constexpr int kLens = 2880;
 constexpr int kOutW = 3840;
@@ -69,8 +80,77 @@ double RunFfmpeg(const std::string& raw, int frames, int threads) {
   return s;
 }
 
+// Writes the exported panorama of every expansion mode, with and without
+// the 3 x 3 filter and the picture effects, into files under `dir`: run it
+// before and after a change of the drawing to prove the export is unchanged.
+int DumpPanoramas(const std::string& dir, const std::vector<uint8_t>& lens0, const std::vector<uint8_t>& lens1) {
+  std::filesystem::create_directories(dir);
+  platform::ViewId view = platform::RegisterView(680, 382, [](platform::ViewId, auto) {});
+  std::vector<uint8_t> dest(static_cast<size_t>(kOutW) * kOutH * 4);
+  int written = 0;
+  for (int mode = 0; mode <= 4; ++mode) {
+    for (int variant = 0; variant < 4; ++variant) {
+      CBaseExpander::ResetProcessValues();
+      CColourMatch::Process().InitColourMatching();
+      CQuorvanD3D r;
+      r.SetDrivers(platform::GpuDriver::Software, false);
+      if (FAILED(r.Initialize(view))) return 1;
+      r.SetExpMode(mode);
+      r.SetBufferSize(680, 382, kOutW, kOutH);
+      const int w = mode == 4 ? 2 * kLens : kLens;
+      const int h = mode == 4 ? kLens : kLens;
+      r.SetInputs({static_cast<uint16_t>(w), static_cast<uint16_t>(h)}, {kLens, kLens}, {1175, 10}, {1175, 10});
+      if (variant == 1) {
+        r.Expander()->SetSharpen(0.5f);
+        r.Expander()->SetContrast(1.2f);
+        r.Expander()->SetSaturation(0.7f);
+      } else if (variant == 2) {
+        r.Expander()->SetBlur(1.5f);
+        r.Expander()->SetBrightness(0.9f);
+        r.Expander()->SetRoll(1, 0.05f);
+        r.Expander()->SetLensOffset(0, 0.01f, -0.02f);
+        r.Expander()->SetRadiusCoef(1, 1.03f);
+      } else if (variant == 3) {
+        r.Expander()->SetContrast(0.8f);
+        r.Expander()->SetSaturation(1.3f);
+        r.Expander()->SetLensShading(0, 0);
+        r.Expander()->SetRoll(0, -0.03f);
+      }
+      std::vector<uint8_t> wide;
+      if (mode == 4) {
+        wide.resize(static_cast<size_t>(w) * h * 4);
+        for (int y = 0; y < kLens; ++y) {
+          std::copy_n(&lens0[static_cast<size_t>(y) * kLens * 4], kLens * 4, &wide[static_cast<size_t>(y) * w * 4]);
+          std::copy_n(&lens1[static_cast<size_t>(y) * kLens * 4], kLens * 4,
+                      &wide[static_cast<size_t>(y) * w * 4 + kLens * 4]);
+        }
+      }
+      for (int frame = 0; frame < 3; ++frame) {
+        r.SetBuffer(0, mode == 4 ? wide.data() : lens0.data(), w * 4);
+        if (mode != 4) r.SetBuffer(1, lens1.data(), kLens * 4);
+        if (frame == 0) r.RenderMatchColour();
+        std::fill(dest.begin(), dest.end(), 0x5A);
+        if (FAILED(r.RenderToBuffer(dest.data(), {kOutW, kOutH}, dest.size()))) return 1;
+      }
+      const std::string name = dir + "/mode" + std::to_string(mode) + "-v" + std::to_string(variant) + ".bgra";
+      FILE* f = std::fopen(name.c_str(), "wb");
+      if (!f) return 1;
+      std::fwrite(dest.data(), 1, dest.size(), f);
+      std::fclose(f);
+      ++written;
+      r.DeleteExpander();
+      r.ReleaseAll();
+    }
+  }
+  platform::UnregisterView(view);
+  CBaseExpander::ResetProcessValues();
+  std::printf("wrote %d panoramas into %s\n", written, dir.c_str());
+  return 0;
+}
+
 }  // namespace
 
+// render_bench [frames [noref]] | render_bench dump DIR
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 20;
   const int threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -79,6 +159,7 @@ int main(int argc, char** argv) {
   std::printf("making two %dx%d lens pictures ...\n", kLens, kLens);
   const std::vector<uint8_t> lens0 = MakeLens(0);
   const std::vector<uint8_t> lens1 = MakeLens(3);
+  if (argc > 2 && std::string(argv[1]) == "dump") return DumpPanoramas(argv[2], lens0, lens1);
   char dir[] = "/tmp/qv-render-bench-XXXXXX";
   if (!::mkdtemp(dir)) return 1;
   const std::string raw = std::string(dir) + "/stacked.bgra";
@@ -133,12 +214,14 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 3; ++round) {
     upload = render = 0;
     const auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     for (int k = 0; k < frames; ++k) oneFrame();
     const double fps = frames / Seconds(Clock::now() - t0);
+    const double cpu = (CpuSeconds() - c0) / frames;
     if (fps > ours) {
       ours = fps;
-      std::printf("per frame: upload %.1f ms, draw + read-back %.1f ms\n", upload * 1000 / frames,
-                  render * 1000 / frames);
+      std::printf("per frame: upload %.1f ms, draw + read-back %.1f ms, processor time %.1f ms\n",
+                  upload * 1000 / frames, render * 1000 / frames, cpu * 1000);
     }
   }
 

@@ -54,7 +54,9 @@ void CBaseExpander::ResetProcessValues() {
 
 CBaseExpander::CBaseExpander(int32_t single_, float scale_) : scale(scale_), single(single_) {}
 
-CBaseExpander::~CBaseExpander() {
+CBaseExpander::~CBaseExpander() { CBaseExpander::ReleaseDeviceObjects(); }
+
+void CBaseExpander::ReleaseDeviceObjects() {
   meshVtx.reset();
   globalVtx[0].reset();
   globalVtx[1].reset();
@@ -138,7 +140,7 @@ HRESULT CBaseExpander::CreateEffectFromFile(const char* path, GpuDevice* device,
 // Drawing helpers.
 
 HRESULT CBaseExpander::draw(GpuDevice* device, GpuEffect* effect, const std::shared_ptr<GpuBuffer>& buffer,
-                            uint32_t pass, uint32_t count) {
+                            uint32_t pass, uint32_t count, uint32_t first) {
   if (device == nullptr || effect == nullptr || !buffer) return E_INVALIDARG;
   GpuEffectTechnique* technique = effect->GetTechniqueByName("MyShader");
   if (technique == nullptr || !technique->IsValid()) return E_INVALIDARG;
@@ -146,7 +148,7 @@ HRESULT CBaseExpander::draw(GpuDevice* device, GpuEffect* effect, const std::sha
   device->IASetPrimitiveTopology(GpuTopology::TriangleStrip);
   HRESULT hr = technique->GetPassByIndex(pass)->Apply(0);
   if (!CheckHr(hr, "CBaseExpander::draw", __LINE__)) return hr;
-  device->Draw(count, 0);
+  device->Draw(count, first);
   return S_OK;
 }
 
@@ -324,16 +326,9 @@ HRESULT CBaseExpander::createOffscreenTarget(GpuDevice* device, uint16_t width, 
   colour.usage = GpuUsage::Default;
   colour.bindFlags = GPU_BIND_SHADER_RESOURCE | GPU_BIND_RENDER_TARGET;
   HRESULT hr = device->CreateTexture2D(colour, nullptr, &target->texture);
-  std::shared_ptr<GpuTexture> depth;
-  if (SUCCEEDED(hr)) {
-    TextureDesc dd;
-    dd.width = width;
-    dd.height = height;
-    dd.format = GpuFormat::D24_UNORM_S8_UINT;
-    dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
-    hr = device->CreateTexture2D(dd, nullptr, &depth);
-  }
-  if (SUCCEEDED(hr)) hr = device->CreateDepthStencilView(depth, &target->depthView);
+  // No depth-stencil buffer: every draw into these targets lies at one depth
+  // with the clear's stencil, so the mask-test state would pass every pixel;
+  // without the buffer the same pixels come out, without clearing and testing it.
   if (SUCCEEDED(hr)) hr = device->CreateRenderTargetView(target->texture, &target->renderView);
   if (SUCCEEDED(hr)) hr = device->CreateShaderResourceView(target->texture, &target->shaderView);
   if (FAILED(hr)) target->Release();

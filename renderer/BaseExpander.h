@@ -72,6 +72,10 @@ class CBaseExpander {
   virtual void SetRadiusCoef(uint8_t lens, float coef);
   virtual void SetRoll(uint8_t lens, float radians);
   virtual void SetLensShading(uint8_t lens, int32_t flag);
+  // Drops every object made on the device (buffers, states, targets), for when
+  // the device is released; sizes, view and calibration stay. Drawing then
+  // draws nothing until Initialize and the sizes build them on a new device.
+  virtual void ReleaseDeviceObjects();
   virtual void ResetPanTiltZoom() = 0;
   virtual void MoveView(float x, float y) = 0;
   virtual void SetViewPosition(float x, float y) = 0;
@@ -91,9 +95,10 @@ class CBaseExpander {
   // $QV_BIN_DIR/vudazuz.dat when that variable is set.
   static const char* EffectFilePath();
 
-  // The one drawing routine of all expanders: a triangle strip of `count` vertices.
+  // The one drawing routine of all expanders: a triangle strip of `count` vertices from `first`.
   static HRESULT draw(platform::GpuDevice* device, platform::GpuEffect* effect,
-                      const std::shared_ptr<platform::GpuBuffer>& buffer, uint32_t pass, uint32_t count);
+                      const std::shared_ptr<platform::GpuBuffer>& buffer, uint32_t pass, uint32_t count,
+                      uint32_t first = 0);
 
   // A default-usage vertex buffer filled with `count` vertices; null (and the
   // failure in *hr) when it cannot be made.
@@ -142,7 +147,7 @@ class CBaseExpander {
   HRESULT createOutBufTex(platform::GpuDevice* device);
   HRESULT createUnitedTexRes(platform::GpuDevice* device);
   HRESULT createPreProcTexRes(platform::GpuDevice* device, uint8_t lens);
-  // Builds a target of width x height into `target` (texture, depth, views).
+  // Builds a colour target of width x height into `target` (texture and its views; no depth).
   static HRESULT createOffscreenTarget(platform::GpuDevice* device, uint16_t width, uint16_t height,
                                        OffscreenTarget* target);
   // Draws the lens previews of one lens into a view.

@@ -21,6 +21,12 @@ namespace {
 constexpr float kNoBlendFactor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr uint32_t kSampleMask = 0xFFFFFFFFu;
 constexpr float kClearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+// Effect passes: the lens pass on its own (pass 2's lens branch), and the
+// plain pass for a quad whose pixels fall on texel centres one to one.
+constexpr uint32_t kLensPass = 5;
+constexpr uint32_t kTexelCopyPass = 6;
+constexpr uint32_t kTexelPlainPass = 7;  // the same with neutral picture effects
 
 std::shared_ptr<GpuBuffer> uploadMesh(GpuDevice* device, const std::vector<ExpanderVertex>& vertices,
                                       const char* where, int line) {
@@ -62,12 +68,15 @@ float CEqRectExpander::viewZoom = 1.0f;
 
 CEqRectExpander::CEqRectExpander(int fbArg, int sharpArg) : CBaseExpander(0, 1.0f), fb(fbArg), sharp(sharpArg) {}
 
-CEqRectExpander::~CEqRectExpander() {
+CEqRectExpander::~CEqRectExpander() { CEqRectExpander::ReleaseDeviceObjects(); }
+
+void CEqRectExpander::ReleaseDeviceObjects() {
   for (int lens = 0; lens < 2; ++lens) {
     lensMesh[lens].reset();
     lensRasterizer[lens].reset();
   }
   sphereMesh.reset();
+  CBaseExpander::ReleaseDeviceObjects();
 }
 
 // ---- lens sizes and calibration -------------------------------------------
@@ -156,6 +165,7 @@ std::shared_ptr<GpuBuffer> CEqRectExpander::createFrontEqRectVertex(uint8_t lens
   const LensInputSize& in = inputSize[lens & 1];
   const auto mesh = eqrmesh::FrontBackLensMesh(lensHalfAngle, eqrmesh::PictureScale(in.frameWidth, in.texWidth),
                                                eqrmesh::PictureScale(in.frameHeight, in.texHeight));
+  visibleRuns[lens & 1] = eqrmesh::FrontBackVisibleRuns(mesh, sharp ? 1.0f : 4.0f, lens & 1);
   return uploadMesh(device, mesh, "CEqRectExpander::createFrontEqRectVertex", __LINE__);
 }
 
@@ -227,10 +237,10 @@ void CEqRectExpander::setUdPlacement(GpuEffect* effect, int top) {
   SetEffectWVP(effect, &world, &view, &z);
 }
 
-void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens) {
+void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens, const OffscreenTarget& target,
+                               bool fastFrontBack) {
   GpuDevice* device = ctx->device;
   GpuEffect* effect = ctx->effect;
-  const OffscreenTarget& target = preProc[lens];
   const LensInputSize& in = inputSize[lens];
   const LensParams& params = calibration.Params(lens);
 
@@ -255,7 +265,17 @@ void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens) {
   SetEffectFloatVector4(effect, "wbCoef", wb.data());
   SetEffectWVP(effect);
   // An empty mesh draws nothing; the picture goes on without it.
-  draw(device, effect, lensMesh[lens], 2, eqrmesh::kMeshVertices);
+  // Front-back with lens 0 unwrapped straight into the panorama: lens 0 needs
+  // only the cells lens 1 does not cover (the rest is painted over by lens 1 at
+  // full opacity), lens 1 only the cells where it is not transparent (the rest,
+  // cleared to alpha 0, blends exactly as drawn pixels of alpha 0 would).
+  if (fb && fastFrontBack && lensMesh[lens] && !visibleRuns[lens].empty()) {
+    if (lens == 1) device->ClearRenderTargetView(target.renderView, kTransparent);
+    for (const eqrmesh::StripRange& run : visibleRuns[lens])
+      draw(device, effect, lensMesh[lens], kLensPass, run.count, run.first);
+    return;
+  }
+  draw(device, effect, lensMesh[lens], kLensPass, eqrmesh::kMeshVertices);
 }
 
 void CEqRectExpander::setPreProcSource(GpuEffect* effect, uint8_t lens) {
@@ -275,14 +295,34 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
   SetEffectFloat(effect, "saturation", 1.0f);
   device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
 
-  // Each lens picture unwrapped into its pre-process target.
-  lensPass(ctx, 0);
-  lensPass(ctx, 1);
+  // Front-back places each lens image unscaled (lens 1 shifted by exactly
+  // half the panorama): with pre-process targets of the panorama's size every
+  // pixel lands on a texel centre, so the plain pass may fetch (an odd width
+  // would put the half shift between two texels).
+  const bool sameSize = preProc[0].width == united.width && preProc[0].height == united.height &&
+                        preProc[1].width == united.width && preProc[1].height == united.height &&
+                        united.width % 2 == 0;
+  // Lens 0's image then lands opaque and unblended over the whole panorama:
+  // with the plain pass and neutral picture effects that placement is an exact
+  // copy, so lens 0 is unwrapped straight into the panorama: the same bytes,
+  // one full picture pass fewer.
+  const bool lens0Direct = fb != 0 && pass == 2 && sameSize && united.renderView && preProc[0].renderView &&
+                           pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f;
+  lensPass(ctx, 0, lens0Direct ? united : preProc[0], lens0Direct);
+  lensPass(ctx, 1, preProc[1], lens0Direct);
   SetEffectInt(effect, "alpha_from_angle", 0);
 
   // Both lens images placed into the panorama.
   if (united.renderView) {
-    SetupView(device, united.renderView, united.depthView, united.width, united.height);
+    if (lens0Direct) {
+      device->OMSetRenderTargets(united.renderView, united.depthView);
+      platform::Viewport vp;
+      vp.width = united.width;
+      vp.height = united.height;
+      device->RSSetViewports(vp);
+    } else {
+      SetupView(device, united.renderView, united.depthView, united.width, united.height);
+    }
     SetEffectFloat(effect, "contrast", pictureContrast);
     SetEffectFloat(effect, "brightness", pictureBrightness);
     SetEffectFloat(effect, "saturation", pictureSaturation);
@@ -298,21 +338,25 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
       setUdPlacement(effect, 0);
       draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
     } else {
+      const bool neutral = pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f;
+      const uint32_t fbPass = pass == 2 && sameSize ? (neutral ? kTexelPlainPass : kTexelCopyPass) : quadPass;
       const CMatrix z = CompositionDepth();
       SetEffectWVP(effect, &z);
-      setPreProcSource(effect, 0);
-      device->RSSetState(lensRasterizer[0]);
-      draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
+      if (!lens0Direct) {
+        setPreProcSource(effect, 0);
+        device->RSSetState(lensRasterizer[0]);
+        draw(device, effect, meshVtx, fbPass, eqrmesh::kQuadVertices);
+      }
       setPreProcSource(effect, 1);
       device->RSSetState(lensRasterizer[1]);
       device->OMSetBlendState(blender, kNoBlendFactor, kSampleMask);
       CMatrix shift;
       shift.Translation(1.0f, 0.0f, 0.0f);
       SetEffectWVP(effect, &shift, &z);
-      draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
+      draw(device, effect, meshVtx, fbPass, eqrmesh::kQuadVertices);
       shift.Translation(-1.0f, 0.0f, 0.0f);
       SetEffectWVP(effect, &shift, &z);
-      draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
+      draw(device, effect, meshVtx, fbPass, eqrmesh::kQuadVertices);
     }
   }
 

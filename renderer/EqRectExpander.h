@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include <vector>
+
 #include "renderer/BaseExpander.h"
+#include "renderer/EqRectMeshes.h"
 #include "renderer/LensModel.h"
 #include "renderer/Matrix.h"
 
@@ -29,6 +32,7 @@ class CEqRectExpander : public CBaseExpander {
   void SetRadiusCoef(uint8_t lens, float coef) override;
   void SetRoll(uint8_t lens, float radians) override;
   void SetLensShading(uint8_t lens, int32_t flag) override;
+  void ReleaseDeviceObjects() override;
   void ResetPanTiltZoom() override;
   void MoveView(float x, float y) override;
   void SetViewPosition(float x, float y) override;
@@ -76,10 +80,15 @@ class CEqRectExpander : public CBaseExpander {
 
  private:
   void rebuildLensMesh(uint8_t lens, platform::GpuDevice* device);
-  void lensPass(const RenderContext* ctx, uint8_t lens);
+  // Unwraps a lens picture into `target` (its pre-process target, or the
+  // panorama); `fastFrontBack` when lens 0 goes straight into the front-back
+  // panorama and lens 1 is placed by texel copies, so hidden cells may be left out.
+  void lensPass(const RenderContext* ctx, uint8_t lens, const OffscreenTarget& target, bool fastFrontBack);
   void setPreProcSource(platform::GpuEffect* effect, uint8_t lens);
 
   std::shared_ptr<platform::GpuBuffer> lensMesh[2];
+  // Front-back: the runs of each lens mesh that can show in the panorama.
+  std::vector<eqrmesh::StripRange> visibleRuns[2];
   std::shared_ptr<platform::GpuRasterizerState> lensRasterizer[2];
   CLensCalibration calibration;
   std::shared_ptr<platform::GpuBuffer> sphereMesh;

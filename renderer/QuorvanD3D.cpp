@@ -48,6 +48,11 @@ void CQuorvanD3D::releaseView(int index) {
 }
 
 void CQuorvanD3D::ReleaseAll() {
+  // The expander's buffers, states and targets belong to this device: they go
+  // with it, so no later call reaches a released device through them. The
+  // expander itself (mode, sizes, calibration) stays and is rebuilt by the next
+  // SetExpMode on a new device.
+  if (expander) expander->ReleaseDeviceObjects();
   device.reset();
   inputLayout.reset();
   effect.reset();
@@ -194,7 +199,8 @@ HRESULT CQuorvanD3D::createRgbTexture(uint8_t lens, uint16_t width, uint16_t hei
   HRESULT hr = device->CreateTexture2D(d, nullptr, &inputTex[lens]);
   if (SUCCEEDED(hr)) hr = device->CreateShaderResourceView(inputTex[lens], &inputView[lens]);
   if (FAILED(hr)) {
-    releaseInput(-1);
+    // Only this lens loses its texture; the other lens keeps drawing.
+    releaseInput(lens);
     return hr;
   }
   texSize[lens] = {width, height};
@@ -220,9 +226,11 @@ BOOL CQuorvanD3D::SetInput(uint8_t lens, FrameSize16 size, LensFieldCode code) {
 }
 
 BOOL CQuorvanD3D::SetInputs(FrameSize16 size0, FrameSize16 size1, LensFieldCode code0, LensFieldCode code1) {
+  // A lens is set up again when its size changes and also when it has no
+  // texture (an earlier failure or a released device), so a failure is never final.
   bool any = false;
-  if (!(size0 == frameSize[0])) any = SetInput(0, size0, code0) || any;
-  if (!(size1 == frameSize[1])) any = SetInput(1, size1, code1) || any;
+  if (!(size0 == frameSize[0]) || !inputTex[0]) any = SetInput(0, size0, code0) || any;
+  if (!(size1 == frameSize[1]) || !inputTex[1]) any = SetInput(1, size1, code1) || any;
   if (any && expander) return SUCCEEDED(expander->Initialize(device.get())) ? TRUE : FALSE;
   return FALSE;
 }
@@ -237,7 +245,9 @@ BOOL CQuorvanD3D::SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch) 
 }
 
 void CQuorvanD3D::SetBufferSize(int32_t viewWidth, int32_t viewHeight, int32_t outWidth, int32_t outHeight) {
-  if (viewHeight <= 0 || outWidth <= 0 || outHeight <= 0) return;
+  // Sizes are 16-bit; anything outside 1..65535 is refused, not cut.
+  for (int32_t v : {viewWidth, viewHeight, outWidth, outHeight})
+    if (v <= 0 || v > 0xFFFF) return;
   const uint16_t w = static_cast<uint16_t>(viewWidth);
   const uint16_t h = static_cast<uint16_t>(viewHeight);
   if (views[0].swapChain && (w != viewSize.width || h != viewSize.height)) {
@@ -263,19 +273,23 @@ void CQuorvanD3D::SetBufferSize(int32_t viewWidth, int32_t viewHeight, int32_t o
 BOOL CQuorvanD3D::SetExpMode(int32_t newMode) {
   DebugLog("CQuorvanD3D::SetExpMode", __LINE__, "SetExpMode(%s)\r\n", ExpansionModeName(newMode));
   if (!device || static_cast<uint32_t>(newMode) > 4u) return FALSE;
-  if (newMode != mode) {
+  if (newMode != mode || !expander) {
     mode = newMode;
     DeleteExpander();
     expander = g_expanderFactory ? g_expanderFactory(newMode) : nullptr;
     if (!expander) return FALSE;
   }
-  if (!expander) return FALSE;
+  // Whatever arrived before the mode (inputs, buffer size) reaches the new
+  // expander now; a size not known yet is left at the expander's own value and
+  // comes with its command, so every order of the three commands ends alike.
   for (uint8_t lens = 0; lens < 2; ++lens) {
-    if (frameSize[lens].width != 0 && texSize[lens].width != 0 && viewSize.width != 0) {
+    if (frameSize[lens].width != 0 && texSize[lens].width != 0)
       expander->SetInputSize(lens, device.get(), frameSize[lens], texSize[lens], lensAngle);
-      expander->SetOutputSize(device.get(), &viewSize, &outputSize);
-    }
   }
+  const bool viewKnown = viewSize.width != 0 && viewSize.height != 0;
+  const bool outputKnown = outputSize.width != 0 && outputSize.height != 0;
+  if (viewKnown || outputKnown)
+    expander->SetOutputSize(device.get(), viewKnown ? &viewSize : nullptr, outputKnown ? &outputSize : nullptr);
   expander->Initialize(device.get());
   return TRUE;
 }

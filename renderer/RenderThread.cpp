@@ -8,15 +8,28 @@ namespace {
 
 CRenderThread* g_instance = nullptr;
 
-// a / b with each read as stated, divided in double precision, handed on as a float.
-float QuotientSS(uintptr_t a, uintptr_t b) {
-  return static_cast<float>(static_cast<double>(ParamSigned(a)) / static_cast<double>(ParamSigned(b)));
+// a / b with each read as stated, divided in double precision, handed on as a
+// float. A zero divisor gives no value: the command is ignored rather than
+// storing an infinity or NaN that would poison every later picture.
+bool QuotientSS(uintptr_t a, uintptr_t b, float* out) {
+  if (ParamSigned(b) == 0) return false;
+  *out = static_cast<float>(static_cast<double>(ParamSigned(a)) / static_cast<double>(ParamSigned(b)));
+  return true;
 }
-float QuotientUU(uintptr_t a, uintptr_t b) {
-  return static_cast<float>(static_cast<double>(ParamUnsigned(a)) / static_cast<double>(ParamUnsigned(b)));
+bool QuotientUU(uintptr_t a, uintptr_t b, float* out) {
+  if (ParamUnsigned(b) == 0) return false;
+  *out = static_cast<float>(static_cast<double>(ParamUnsigned(a)) / static_cast<double>(ParamUnsigned(b)));
+  return true;
 }
-float QuotientSU(uintptr_t a, uintptr_t b) {
-  return static_cast<float>(static_cast<double>(ParamSigned(a)) / static_cast<double>(ParamUnsigned(b)));
+bool QuotientSU(uintptr_t a, uintptr_t b, float* out) {
+  if (ParamUnsigned(b) == 0) return false;
+  *out = static_cast<float>(static_cast<double>(ParamSigned(a)) / static_cast<double>(ParamUnsigned(b)));
+  return true;
+}
+bool Quotient64(int64_t a, int64_t b, float* out) {
+  if (b == 0) return false;
+  *out = static_cast<float>(static_cast<double>(a) / static_cast<double>(b));
+  return true;
 }
 
 FrameSize16 UnpackSize(uintptr_t p) {
@@ -103,16 +116,16 @@ void CRenderThread::OnMessage(CMsg* msg) {
       if (p1 != 0) *reinterpret_cast<int32_t*>(p1) = r->Mode();
       break;
     case RC_MOVE_VIEW:
-      r->MoveView(QuotientSS(p1, p3), QuotientSS(p2, p3));
+      if (float x, y; QuotientSS(p1, p3, &x) && QuotientSS(p2, p3, &y)) r->MoveView(x, y);
       break;
     case RC_SET_VIEW_POSITION:
-      r->SetViewPosition(QuotientUU(p1, p3), QuotientUU(p2, p3));
+      if (float x, y; QuotientUU(p1, p3, &x) && QuotientUU(p2, p3, &y)) r->SetViewPosition(x, y);
       break;
     case RC_ZOOM:
-      if (e) e->Zoom(QuotientSS(p1, p2));
+      if (float v; e && QuotientSS(p1, p2, &v)) e->Zoom(v);
       break;
     case RC_SET_ZOOM:
-      if (e) e->SetZoom(QuotientUU(p1, p2));
+      if (float v; e && QuotientUU(p1, p2, &v)) e->SetZoom(v);
       break;
     case RC_RESERVED_17:
       if (e) e->Reserved17(ParamSigned(p1), ParamSigned(p2));
@@ -128,19 +141,19 @@ void CRenderThread::OnMessage(CMsg* msg) {
                    static_cast<float>(ParamUnsigned(p3)), static_cast<float>(ParamUnsigned(p4)));
       break;
     case RC_SET_CONTRAST:
-      if (e) e->SetContrast(QuotientUU(p1, p2));
+      if (float v; e && QuotientUU(p1, p2, &v)) e->SetContrast(v);
       break;
     case RC_SET_BRIGHTNESS:
-      if (e) e->SetBrightness(QuotientUU(p1, p2));
+      if (float v; e && QuotientUU(p1, p2, &v)) e->SetBrightness(v);
       break;
     case RC_SET_SATURATION:
-      if (e) e->SetSaturation(QuotientUU(p1, p2));
+      if (float v; e && QuotientUU(p1, p2, &v)) e->SetSaturation(v);
       break;
     case RC_SET_SHARPEN:
-      if (e) e->SetSharpen(QuotientUU(p1, p2));
+      if (float v; e && QuotientUU(p1, p2, &v)) e->SetSharpen(v);
       break;
     case RC_SET_BLUR:
-      if (e) e->SetBlur(QuotientUU(p1, p2));
+      if (float v; e && QuotientUU(p1, p2, &v)) e->SetBlur(v);
       break;
     case RC_RESET_EXPANDER:
       if (e) e->ResetView(ParamSigned(p1) != 0);
@@ -154,19 +167,18 @@ void CRenderThread::OnMessage(CMsg* msg) {
     }
     case RC_SET_LENS_OFFSET: {
       LensOffsetRecord* rec = reinterpret_cast<LensOffsetRecord*>(p1);
-      if (rec != nullptr) {
-        r->SetLensOffset(rec->lens, static_cast<float>(static_cast<double>(rec->xNum) / static_cast<double>(rec->xDen)),
-                         static_cast<float>(static_cast<double>(rec->yNum) / static_cast<double>(rec->yDen)));
+      float x = 0.0f, y = 0.0f;
+      if (rec != nullptr && Quotient64(rec->xNum, rec->xDen, &x) && Quotient64(rec->yNum, rec->yDen, &y)) {
+        r->SetLensOffset(rec->lens, x, y);
       }
       delete rec;
       break;
     }
     case RC_SET_RADIUS_COEF:
-      if (e) e->SetRadiusCoef(ParamLens(p1), QuotientUU(p2, p3));
+      if (float v; e && QuotientUU(p2, p3, &v)) e->SetRadiusCoef(ParamLens(p1), v);
       break;
     case RC_SET_ROLL:
-      if (e) {
-        const float degrees = QuotientSU(p2, p3);
+      if (float degrees; e && QuotientSU(p2, p3, &degrees)) {
         e->SetRoll(ParamLens(p1), static_cast<float>(static_cast<double>(degrees) / 360.0 * 6.2831854820251465));
       }
       break;

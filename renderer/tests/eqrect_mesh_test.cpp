@@ -268,3 +268,43 @@ TEST(EqRectMeshTest, ZoomStepsStayWithinHalfAndTwo) {
 }
 
 }  // namespace
+
+// The runs of each lens that can show in the front-back panorama: lens 0
+// keeps every cell with a corner that lens 1 sees in its seam or beyond (lens
+// 1's angle at a point is 180 degrees minus lens 0's), lens 1 every cell with a
+// corner short of the far end of its seam. Runs are whole cells on even
+// vertices inside one band, and much of each mesh is left out.
+TEST(EqRectMeshTest, FrontBackVisibleRunsKeepEverythingThatCanShow) {
+  for (const uint8_t lens : {0, 1}) {
+    for (const float halfAngle : {117.5f, 107.0f}) {
+      for (const float h : {1.0f, 4.0f}) {
+        SCOPED_TRACE(::testing::Message() << "lens " << int(lens) << " H " << halfAngle << " h " << h);
+        const auto mesh = eqrmesh::FrontBackLensMesh(halfAngle, 0.7f, 0.7f);
+        const auto runs = eqrmesh::FrontBackVisibleRuns(mesh, h, lens);
+        ASSERT_FALSE(runs.empty());
+        uint32_t drawn = 0;
+        std::vector<bool> inRun(kMeshVertices, false);
+        for (const auto& r : runs) {
+          EXPECT_EQ(r.first % 2, 0u);
+          EXPECT_EQ(r.count % 2, 0u);
+          EXPECT_GE(r.count, 4u);
+          ASSERT_LE(r.first + r.count, kMeshVertices);
+          EXPECT_EQ(r.first / (2 * eqrmesh::kColumns), (r.first + r.count - 1) / (2 * eqrmesh::kColumns));
+          for (uint32_t v = r.first; v < r.first + r.count; ++v) inRun[v] = true;
+          drawn += r.count;
+        }
+        EXPECT_LT(drawn, kMeshVertices * 3 / 4);
+        EXPECT_GT(drawn, kMeshVertices / 4);
+        for (uint32_t v = 0; v < kMeshVertices; ++v) {
+          const bool shows = lens == 0 ? 180.0f - mesh[v].angle > 90.0f - h : mesh[v].angle < 90.0f + h;
+          if (shows) EXPECT_TRUE(inRun[v]) << "vertex " << v << " angle " << mesh[v].angle;
+        }
+      }
+    }
+  }
+  // Anything but the front-back mesh is drawn whole.
+  const std::vector<ExpanderVertex> few(10);
+  const auto whole = eqrmesh::FrontBackVisibleRuns(few, 4.0f, 0);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].count, 10u);
+}

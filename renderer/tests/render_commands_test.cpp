@@ -112,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SetBufferLens0", RC_SET_BUFFER, 0x100, 0x1000, 11520, 0,
              {{"SampleColour", 0, 11520.0f}, {"CopyTexture", 0, 11520.0f, 0.0f}}},
         Case{"SetBufferNoThirdLens", RC_SET_BUFFER, 2, 0x1000, 11520, 0, {}},
+        // A zero divisor makes no value: the command is dropped, nothing becomes inf or NaN.
+        Case{"ZoomByZero", RC_ZOOM, 1, 0, 0, 0, {}},
+        Case{"SetZoomByZero", RC_SET_ZOOM, 1, 0, 0, 0, {}},
+        Case{"MoveViewByZero", RC_MOVE_VIEW, 5, 3, 0, 0, {}},
+        Case{"SetViewPositionByZero", RC_SET_VIEW_POSITION, 1, 3, 0, 0, {}},
+        Case{"RollByZero", RC_SET_ROLL, 1, Neg(-90), 0, 0, {}},
+        Case{"RadiusCoefByZero", RC_SET_RADIUS_COEF, 1, 150, 0, 0, {}},
+        Case{"ContrastByZero", RC_SET_CONTRAST, 150, 0, 0, 0, {}},
+        Case{"BrightnessByZero", RC_SET_BRIGHTNESS, 0, 0, 0, 0, {}},
+        Case{"SaturationByZero", RC_SET_SATURATION, 100, 0, 0, 0, {}},
+        Case{"SharpenByZero", RC_SET_SHARPEN, 1, 0, 0, 0, {}},
+        Case{"BlurByZero", RC_SET_BLUR, 3, 0, 0, 0, {}},
         Case{"IdZeroIgnored", 0, 1, 2, 3, 4, {}},
         Case{"IdOneIgnored", 1, 1, 2, 3, 4, {}},
         Case{"Id33Ignored", 33, 1, 2, 3, 4, {}},
@@ -131,6 +143,17 @@ TEST(RenderCommands, LensOffsetRecordIsAppliedAndFreed) {
   thread.Renderer()->DeleteExpander();
   CMsg again(RC_SET_LENS_OFFSET, reinterpret_cast<uintptr_t>(new LensOffsetRecord{0, 1, 2, 3, 4}));
   thread.OnMessage(&again);
+}
+
+TEST(RenderCommands, LensOffsetWithAZeroDenominatorIsDroppedAndFreed) {
+  std::vector<Call> log;
+  CRenderThread thread;
+  thread.Renderer()->AdoptExpander(new FakeExpander(&log), 1);
+  for (const LensOffsetRecord& r : {LensOffsetRecord{0, 1, 0, 1, 2}, LensOffsetRecord{1, 1, 2, 3, 0}}) {
+    CMsg msg(RC_SET_LENS_OFFSET, reinterpret_cast<uintptr_t>(new LensOffsetRecord(r)));
+    thread.OnMessage(&msg);
+  }
+  EXPECT_TRUE(log.empty());
 }
 
 TEST(RenderCommands, WithoutAnExpanderNothingHappensAndTheModeIsMinusOne) {
