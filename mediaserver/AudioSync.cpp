@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "kit/QVUException.h"
 #include "mediaserver/AudioDecoder.h"
@@ -10,6 +11,18 @@
 namespace {
 // Seconds of sound analysed per movie; the buffer holds twice as many values (stereo).
 constexpr int64_t kAnalysedSeconds = 40;
+// The envelope has at most this many points per second: one per video frame up
+// to this rate, above it one per group of frames. The correlation costs the
+// square of the points, so a movie claiming an absurd frame rate (or one read
+// from a tiny time base) cannot make it run for hours.
+constexpr int64_t kMaxPointsPerSecond = 240;
+// Points of one envelope, whatever the sample and frame rates claim.
+constexpr int64_t kMaxPoints = kAnalysedSeconds * kMaxPointsPerSecond;
+
+// Video frames per envelope point at fps frames per second.
+int64_t FramesPerPoint(double fps) {
+  return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(fps / kMaxPointsPerSecond)));
+}
 }  // namespace
 
 CAudioSync::CAudioSync() {
@@ -30,6 +43,7 @@ void CAudioSync::Clear() {
     f.sampleRate = 0;
     f.frameRateNum = 0;
     f.frameRateDen = 1;
+    f.framesPerPoint = 1;
   }
 }
 
@@ -81,6 +95,11 @@ BOOL CAudioSync::Start(const AVRational frameRates[2], int64_t* lag) {
   } catch (CQVUException* e) {
     LogException(e);
     return FALSE;
+  } catch (const std::bad_alloc&) {
+    // A file claiming a huge sample rate must not end the server.
+    SetErrorInfo(kWhere, 330, 0);
+    LogException(QVUExceptionRecord());
+    return FALSE;
   }
   return Analyse(frameRates, lag);
 }
@@ -108,7 +127,10 @@ BOOL CAudioSync::Analyse(const AVRational frameRates[2], int64_t* lag) {
     const int32_t n = std::min(count[0], count[1]) / 2;
     const uint32_t shifts = n > 0 ? static_cast<uint32_t>(n) : 0;
     if (!Correlate(shifts)) ThrowQVUException(kWhere, 339, 0);
-    *lag = FindBestLag(shifts);
+    // The shift counts envelope points; the lag counts video frames of the
+    // movie that skips.
+    const int64_t points = FindBestLag(shifts);
+    *lag = points * file_[points > 0 ? 0 : 1].framesPerPoint;
     return TRUE;
   } catch (CQVUException* e) {
     LogException(e);
@@ -121,10 +143,13 @@ int32_t CAudioSync::MakeEnvelope(int32_t movie) {
   File& f = file_[movie];
   f.envelope.clear();
   f.envelopeFrames = 0;
+  f.framesPerPoint = 1;
   if (f.samples.empty() || f.frames <= 0 || f.sampleRate <= 0 || f.frameRateDen <= 0 || f.frameRateNum <= 0) return -1;
-  const double fps = static_cast<double>(f.frameRateNum) / f.frameRateDen;
+  f.framesPerPoint = FramesPerPoint(static_cast<double>(f.frameRateNum) / f.frameRateDen);
+  // Points per second: the frame rate itself up to kMaxPointsPerSecond.
+  const double fps = static_cast<double>(f.frameRateNum) / f.frameRateDen / static_cast<double>(f.framesPerPoint);
   const int64_t perFrame = static_cast<int64_t>(f.sampleRate / fps);
-  const int64_t count = static_cast<int64_t>(f.frames * fps / f.sampleRate);
+  const int64_t count = std::min<int64_t>(static_cast<int64_t>(f.frames * fps / f.sampleRate), kMaxPoints);
   if (count <= 0) return static_cast<int32_t>(count);
   f.envelope.assign(2 * static_cast<size_t>(count), 0);
   const int16_t* s = f.samples.data();

@@ -1,7 +1,9 @@
 // Finds how many video frames one recording runs ahead of the other from their
 // sound: the first 40 seconds of each are decoded, reduced to a loudness
 // envelope with one value pair per video frame, and cross-correlated for every
-// shift up to half the analysed length in both directions.
+// shift up to half the analysed length in both directions. Above 240 frames
+// per second a value pair covers a group of frames, so the work stays bounded
+// whatever frame rate a movie claims; the lag is then a multiple of the group.
 //
 // Lag: > 0 means the same sound comes lag frames later in movie 0 than in
 // movie 1 (movie 0 must skip lag frames); < 0 the same for movie 1; 0 none.
@@ -38,11 +40,12 @@ class CAudioSync {
   BOOL SetSamples(int movie, const int16_t* stereo, int32_t frames, int32_t sampleRate);
   BOOL Analyse(const AVRational frameRates[2], int64_t* lag);
 
-  // Builds the movie's envelope; returns its number of video frames, -1 without samples.
+  // Builds the movie's envelope; returns its number of points (video frames,
+  // or groups of them at high frame rates), -1 without samples.
   virtual int32_t MakeEnvelope(int32_t movie);
   // Fills both directions' scores for shifts 0 .. n-1.
   virtual BOOL Correlate(uint32_t n);
-  // The signed best shift.
+  // The signed best shift in envelope points.
   virtual int64_t FindBestLag(uint32_t n) const;
   virtual void Clear();
 
@@ -52,8 +55,9 @@ class CAudioSync {
   struct File {
     std::vector<int16_t> samples;  // stereo, interleaved
     int32_t frames = 0;
-    std::vector<int64_t> envelope;  // two values per video frame
-    int32_t envelopeFrames = 0;
+    std::vector<int64_t> envelope;  // two values per point
+    int32_t envelopeFrames = 0;     // points
+    int64_t framesPerPoint = 1;     // video frames one point covers
     int32_t sampleRate = 0;
     int32_t frameRateNum = 0;
     int32_t frameRateDen = 1;

@@ -80,6 +80,7 @@ void CFrameDecoderPlay::resetPlayState() {
   if (videoPackets_) videoPackets_->Clear();
   if (audioPackets_) audioPackets_->Clear();
   if (audioFrames_) audioFrames_->Clear();
+  queuedSamples_ = 0;
   pendingAudio_.reset();
   playVideoIndex_ = -1;
   playAudioIndex_ = -1;
@@ -110,6 +111,8 @@ int64_t CFrameDecoderPlay::audioMs(int64_t ts) const {
   if (!s || ts == AV_NOPTS_VALUE) return 0;
   return av_rescale_q(ts, s->time_base, kMs);
 }
+
+bool CFrameDecoderPlay::videoPacketsAllSent() const { return endOfFile_ && videoPackets_->Count() == 0; }
 
 int CFrameDecoderPlay::AudioChannels() const {
   if (!audioDecoder_) return 0;
@@ -152,6 +155,13 @@ BOOL CFrameDecoderPlay::GetNextFrame(uint8_t* dst, size_t capacity, PlayFrameInf
   if (!format_ || !decoder_ || !dst || !info || playVideoIndex_ < 0) return FALSE;
   PlayFrameInfo out;
   if (!DecodeUntilVideo(dst, capacity, &out)) return FALSE;
+  // Once every video packet is in the decoder only its held-back pictures are
+  // left: the rest of the sound goes out with them, or sound beyond the last
+  // picture's look-ahead would never be handed out.
+  if (videoPacketsAllSent()) {
+    while (DecodeAudio()) {
+    }
+  }
   const size_t room = capacity - static_cast<size_t>(out.pictureBytes);
   DrainAudio(dst + out.pictureBytes, room, &out.soundFrames, &out.soundTime);
   *info = out;
@@ -282,7 +292,10 @@ BOOL CFrameDecoderPlay::DecodeAudio() {
   AVCodecContext* ctx = audioDecoder_.get();
   const bool has = audioPackets_->Count() > 0;
   if (!endOfFile_ && !has) return FALSE;
-  if (const AVFrame* last = audioFrames_->Back()) {
+  if (videoPacketsAllSent()) {
+    // No look-ahead limit any more, only what the next picture can carry.
+    if (queuedSamples_ >= kMaxSoundFrames) return FALSE;
+  } else if (const AVFrame* last = audioFrames_->Back()) {
     if (audioMs(last->pts) >= std::max(clockMs_, lastVideoMs_) + kAudioAheadMs) return FALSE;
   }
   AVFrame* frame = frame_.get();
@@ -306,7 +319,8 @@ BOOL CFrameDecoderPlay::DecodeAudio() {
     const int64_t inVideoTb =
         (video && audio && frame->pts != AV_NOPTS_VALUE) ? av_rescale_q(frame->pts, audio->time_base, video->time_base)
                                                          : startPts_;
-    if (inVideoTb >= startPts_) audioFrames_->Push(frame);  // sound before the start point is dropped
+    // Sound before the start point is dropped.
+    if (inVideoTb >= startPts_ && audioFrames_->Push(frame)) queuedSamples_ += std::max(frame->nb_samples, 0);
     av_frame_unref(frame);
   } else if (r == AVERROR_EOF) {
     audioDone_ = true;
@@ -347,7 +361,10 @@ BOOL CFrameDecoderPlay::DrainAudio(uint8_t* dst, size_t room, uint16_t* soundFra
   bool first = true;
   for (;;) {
     AvFramePtr frame = std::move(pendingAudio_);
-    if (!frame && !audioFrames_->Pop(frame)) break;
+    if (!frame) {
+      if (!audioFrames_->Pop(frame)) break;
+      queuedSamples_ -= std::max(frame->nb_samples, 0);
+    }
     const int ch = frame->ch_layout.nb_channels;
     if (ch < 1 || ch > 2) continue;  // the layout has room for one or two channels only: dropped
     const size_t bytes = size_t(frame->nb_samples) * size_t(ch) * 2;

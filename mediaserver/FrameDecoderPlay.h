@@ -1,9 +1,10 @@
 // The playback decoder of single-file mode: the frame decoder plus the
 // movie's first sound stream, read ahead into two packet queues, a millisecond
 // playback clock that follows real time, late pictures skipped, sound decoded
-// up to half a second ahead into a frame queue, each picture converted
-// straight into the shared block and the queued sound as interleaved 16-bit
-// samples right behind it.
+// up to half a second ahead into a frame queue (once the video is read to its
+// end, all the rest of it, so sound that outlasts the pictures goes out with
+// the last ones), each picture converted straight into the shared block and the
+// queued sound as interleaved 16-bit samples right behind it.
 #pragma once
 
 #include <cstddef>
@@ -88,6 +89,9 @@ class CFrameDecoderPlay : public CFrameDecoder {
  private:
   bool openAudio();
   void resetPlayState();
+  // The file is read to its end and the video queue is empty: the pictures
+  // still to come are those the video decoder holds back.
+  bool videoPacketsAllSent() const;
   int64_t videoMs(int64_t ts) const;
   int64_t audioMs(int64_t ts) const;
 
@@ -112,5 +116,6 @@ class CFrameDecoderPlay : public CFrameDecoder {
   uint32_t lastTick_ = 0;
   int64_t startPts_ = 0;  // video stream time stamp of the start frame
   AvFramePtr frame_;
+  int64_t queuedSamples_ = 0;  // sample frames waiting in audioFrames_
   AvFramePtr pendingAudio_;  // drained sound that did not fit behind the last picture
 };

@@ -2,6 +2,8 @@
 // sound, on synthetic sample arrays and on movies made by the ffmpeg command.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "mediaserver/AudioSync.h"
+#include "mediaserver/FrameDecoder.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -83,6 +86,42 @@ TEST(AudioSyncCore, ShortAndUnequalSoundsStayWithinTheirBuffers) {
   EXPECT_EQ(lag, 0);
 }
 
+// A movie may claim any frame rate: the work stays bounded (this program's
+// time limit catches a hang), normal rates keep one envelope point per frame,
+// and above 240 per second the lag is counted in frames of that rate all the same.
+TEST(AudioSyncCore, AbsurdFrameRatesFinishQuickly) {
+  const auto base = Bursts(20, 0);
+  const auto later = Bursts(20, 45);  // 1.5 s later
+  struct Case {
+    AVRational rates[2];
+    bool exact;        // whether the lag is checked
+    int64_t expected;  // lag of (base, later)
+    int64_t slack;
+  };
+  const Case cases[] = {
+      {{{90000, 1}, {90000, 1}}, true, -135000, 375},  // groups of 375 frames, 4.2 ms each
+      {{{240, 1}, {240, 1}}, true, -360, 0},           // still one point per frame
+      {{{1000000000, 1}, {1000000000, 1}}, true, -1500000000, 4166667},
+      {{{INT32_MAX, 1}, {INT32_MAX, 1}}, false, 0, 0},
+      {{{1, 90000}, {1, 90000}}, true, 0, 0},  // not a single frame of sound: no shift
+      {{{30, 1}, {90000, 1}}, false, 0, 0},    // unequal rates: an answer, nothing more
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rates[0].num << "/" << c.rates[0].den << " and " << c.rates[1].num << "/"
+                                    << c.rates[1].den);
+    CAudioSync sync;
+    ASSERT_TRUE(sync.SetSamples(0, base.data(), int32_t(base.size() / 2), kRate));
+    ASSERT_TRUE(sync.SetSamples(1, later.data(), int32_t(later.size() / 2), kRate));
+    int64_t lag = 12345;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(sync.Analyse(c.rates, &lag));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    if (c.exact) {
+      EXPECT_NEAR(double(lag), double(c.expected), double(c.slack));
+    }
+  }
+}
+
 // Movies with a sound pattern (short tone bursts) at 30 frames per second.
 std::string SoundMovie(const std::string& name, double delaySeconds, int channels, bool soundFirst, bool sound = true) {
   const std::string dir = qvtest::FixtureDir();
@@ -143,6 +182,50 @@ TEST(AudioSyncMovies, MonoSoundAndSoundAsTheFirstStreamWork) {
   bool ok = false;
   EXPECT_NEAR(MovieLag(mono, lateFirst, &ok), -45, 1);
   EXPECT_TRUE(ok);
+}
+
+// The same sound pattern under two milliseconds of video at 90000 frames per
+// second, as a movie with a broken or tiny time base may report.
+std::string OddRateMovie(const std::string& name, double delaySeconds) {
+  const std::string dir = qvtest::FixtureDir();
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/sync-" + name + ".mp4";
+  if (std::filesystem::exists(path)) return path;
+  char expr[512];
+  const double d = delaySeconds;
+  std::snprintf(expr, sizeof expr,
+                "aevalsrc=exprs='0.7*sin(2*PI*880*t)*(between(t,%.3f,%.3f)+between(t,%.3f,%.3f)+between(t,%.3f,%.3f)+"
+                "between(t,%.3f,%.3f))':s=48000:c=stereo:d=12",
+                2.0 + d, 2.25 + d, 3.3 + d, 3.4 + d, 5.9 + d, 6.3 + d, 7.1 + d, 7.2 + d);
+  const std::vector<std::string> args = {
+      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+      "testsrc=size=64x64:rate=90000:duration=0.002", "-f", "lavfi", "-i", expr, "-c:v", "libx264", "-preset",
+      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", path + ".tmp.mp4"};
+  if (qvtest::RunProgram(args) != 0) return "";
+  std::filesystem::rename(path + ".tmp.mp4", path);
+  return path;
+}
+
+TEST(AudioSyncMovies, AMovieOfAnAbsurdFrameRateIsAnsweredQuickly) {
+  const std::string base = OddRateMovie("odd-rate-base", 0.0);
+  const std::string late = OddRateMovie("odd-rate-late", 1.5);
+  ASSERT_FALSE(base.empty());
+  ASSERT_FALSE(late.empty());
+  // The rate as the server reads it from the movie.
+  CFrameDecoder probe;
+  ASSERT_TRUE(probe.OpenUtf8(base));
+  const FrameFraction rate = probe.GetFrameRate();
+  ASSERT_EQ(double(rate.num) / rate.den, 90000.0);
+  const AVRational rates[2] = {{rate.num, rate.den}, {rate.num, rate.den}};
+
+  CAudioSync sync;
+  ASSERT_TRUE(sync.SetFile(base.c_str(), late.c_str()));
+  ASSERT_TRUE(sync.Seek(nullptr));
+  int64_t lag = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(sync.Start(rates, &lag));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  EXPECT_NEAR(double(lag), -1.5 * 90000, 2 * 375.0) << "1.5 s in frames of 90000 per second";
 }
 
 TEST(AudioSyncMovies, AMovieWithoutSoundFailsWithoutHarm) {

@@ -3,13 +3,19 @@
 // pictures skipped without losing reference pictures.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "mediaserver/BodyPlayHeader.h"
 #include "mediaserver/FrameDecoderPlay.h"
 #include "tests/Fixtures.h"
+#include "tests/TestEnv.h"
 
 namespace {
 
@@ -86,6 +92,89 @@ TEST(Playback, PicturesFromTheStartFrameWithTheirSoundUntilTheEnd) {
     EXPECT_EQ(block.header().endFlag, 1);
     EXPECT_EQ(block.header().picture.width, last.picture.width);
     EXPECT_EQ(block.header().pictureTime, last.pictureTime);
+  }
+}
+
+// 256x256 at 30 per second with B-frames and stereo 48 kHz sound, each
+// stream exactly as long as asked (no stream cut where the other ends).
+std::string SoundMovie(const std::string& name, double videoSeconds, double soundSeconds) {
+  const std::string dir = qvtest::FixtureDir();
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/mediaserver-play-" + name + "-v1.mp4";
+  if (std::filesystem::exists(path)) return path;
+  char video[128], sound[128];
+  std::snprintf(video, sizeof video, "testsrc2=s=256x256:r=30:d=%.3f,format=yuv420p", videoSeconds);
+  std::snprintf(sound, sizeof sound, "sine=frequency=440:sample_rate=48000:d=%.3f", soundSeconds);
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + ".mp4";
+  const std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                         "-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound,
+                                         "-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-bf", "2",
+                                         "-c:a", "aac", "-ac", "2", "-b:a", "96k", tmp};
+  if (qvtest::RunProgram(args) != 0) return "";
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  return ec ? std::string() : path;
+}
+
+// Every sample of the file's sound is handed out behind the pictures, in
+// order, whether the sound ends before the video, with it or after it. The
+// sound runs up to half a second ahead of the pictures, so with sound to the
+// end the last pictures have had theirs already; sound beyond the video comes
+// with the last pictures.
+TEST(Playback, AllTheSoundInTheFileIsHandedOutWithThePictures) {
+  struct Case {
+    const char* name;
+    double video, sound;  // seconds; 0: the shared fixture
+  };
+  const Case cases[] = {{"shorter", 0, 0}, {"to-end", 1.5, 1.5}, {"beyond", 1.0, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string movie = c.video > 0 ? SoundMovie(c.name, c.video, c.sound)
+                                          : qvtest::FixturePath(qvtest::FixtureId::WithSound);
+    ASSERT_FALSE(movie.empty());
+    TestPlayer player;
+    ASSERT_TRUE(player.OpenUtf8(movie));
+    ASSERT_TRUE(player.PlayStart(0));
+    const AVStream* audio = player.GetAudioStream(nullptr);
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(player.GetAudioSampleRate(), 48000);
+    // What the file holds (its stream duration); for the shared fixture less
+    // than its 2 s of video.
+    const int64_t fileSamples = av_rescale_q(audio->duration, audio->time_base, AVRational{1, 48000});
+    const int64_t fileEnd = av_rescale_q(StreamStartTime(audio) + audio->duration, audio->time_base, AVRational{1, 10000000});
+    if (c.video > 0) {
+      ASSERT_NEAR(double(fileSamples), c.sound * 48000, 1024.0) << "the movie holds all its sound";
+    }
+
+    Block block;
+    const BodyPlayHeader& h = block.header();
+    int pictures = 0;
+    int64_t total = 0;
+    int64_t soundEnd = -1;   // 100-ns end of the sound handed out so far
+    int64_t lastSoundPicture = -1, lastPicture = -1;  // picture times
+    while (player.PlayNextFrameInto(block.bytes.data(), block.bytes.size())) {
+      ++pictures;
+      ASSERT_LT(pictures, 100);
+      lastPicture = h.pictureTime;
+      if (h.soundFrames == 0) continue;
+      if (soundEnd >= 0) {
+        EXPECT_NEAR(double(h.soundTime), double(soundEnd), 2.0) << "nothing lost or repeated";
+      }
+      soundEnd = h.soundTime + int64_t(h.soundFrames) * 10000000 / 48000;
+      lastSoundPicture = h.pictureTime;
+      total += h.soundFrames;
+    }
+    EXPECT_EQ(pictures, c.video > 0 ? int(c.video * 30) : 60);
+    EXPECT_NEAR(double(total), double(fileSamples), 1024.0) << "every sample within one sound frame";
+    EXPECT_NEAR(double(soundEnd), double(fileEnd), 1024 * 10000000.0 / 48000) << "up to the file's last sound";
+    EXPECT_GE(lastSoundPicture, std::min(fileEnd, lastPicture) - 5000000 - 2 * 333333)
+        << "sound until the look-ahead reaches the end of the sound or of the pictures";
+    if (c.sound > c.video) {
+      EXPECT_GT(soundEnd, lastPicture) << "the sound after the video came too";
+    }
+    if (c.sound == c.video && c.video > 0) {
+      EXPECT_GE(soundEnd, lastPicture) << "the last pictures have their sound";
+    }
   }
 }
 
