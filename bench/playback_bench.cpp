@@ -79,7 +79,7 @@ struct StubSink : IRenderSink {
   int pending = -1;
   std::vector<std::pair<int, Clock::time_point>> shown;
   double setBufferMs = 0;
-  bool SetBuffer(uint8_t, const void* pixels, uint32_t pitch) override {
+  bool SetBuffer(uint8_t, const void* pixels, uint32_t pitch, uint32_t) override {
     const auto t0 = Clock::now();
     struct Add { double* ms; Clock::time_point t0; ~Add() { *ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); } } add{&setBufferMs, t0};
     for (int y = 0; y < kHeight; ++y)

@@ -78,7 +78,7 @@ DWORD CPresentThread::Run() {
       continue;
     }
     // The entry stays held until the render thread has copied the picture.
-    params.sink->SetBuffer(0, item.picture, item.pitch);
+    params.sink->SetBuffer(0, item.picture, item.pitch, static_cast<uint32_t>(item.pitch) * item.height);
     hold.Release();
 
     const int64_t ts = item.timestamp;

@@ -8,9 +8,9 @@
 class IRenderSink {
  public:
   virtual ~IRenderSink() = default;
-  // RC_SET_BUFFER (lens, first pixel, row pitch), sent: returns once the
+  // RC_SET_BUFFER (lens, first pixel, row pitch, picture bytes), sent: returns once the
   // render thread has copied the picture, so the buffer may then be reused.
-  virtual bool SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch) = 0;
+  virtual bool SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) = 0;
   // RC_RENDER, posted.
   virtual bool Render() = 0;
 };

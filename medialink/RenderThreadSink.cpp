@@ -4,9 +4,9 @@
 
 #include "renderer/RenderThread.h"
 
-bool CRenderThreadSink::SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch) {
+bool CRenderThreadSink::SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) {
   CRenderThread* thread = CRenderThread::GetInstance();
-  return thread && thread->SendMsg(RC_SET_BUFFER, lens, reinterpret_cast<uintptr_t>(pixels), pitch);
+  return thread && SendSetBuffer(lens, pixels, pitch, bytes);
 }
 
 bool CRenderThreadSink::Render() {

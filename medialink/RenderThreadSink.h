@@ -6,6 +6,6 @@
 
 class CRenderThreadSink : public IRenderSink {
  public:
-  bool SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch) override;
+  bool SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) override;
   bool Render() override;
 };

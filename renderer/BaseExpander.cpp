@@ -167,6 +167,19 @@ std::shared_ptr<GpuBuffer> CBaseExpander::CreateVertexBuffer(GpuDevice* device, 
   return SUCCEEDED(result) ? buffer : nullptr;
 }
 
+std::shared_ptr<GpuBuffer> CBaseExpander::CreateMeshBuffer(GpuDevice* device, const std::vector<ExpanderVertex>& vertices,
+                                                          const char* where, int line) {
+  HRESULT hr = E_FAIL;
+  std::shared_ptr<GpuBuffer> buffer;
+  if (device != nullptr) buffer = CreateVertexBuffer(device, vertices.data(), static_cast<uint32_t>(vertices.size()), &hr);
+  if (!buffer) {
+    if (SUCCEEDED(hr)) hr = E_FAIL;
+    LogHrError(hr, where, line);
+    DebugLog(where, line, "createPanoramaVtx hr:0x%08X\r\n", static_cast<unsigned>(hr));
+  }
+  return buffer;
+}
+
 void CBaseExpander::SetupView(GpuDevice* device, const std::shared_ptr<GpuRenderTargetView>& renderView,
                               const std::shared_ptr<GpuDepthStencilView>& depthView, uint32_t width, uint32_t height) {
   device->OMSetRenderTargets(renderView, depthView);
@@ -248,25 +261,26 @@ HRESULT CBaseExpander::createCommonBlender(GpuDevice* device) {
 HRESULT CBaseExpander::createCommonDSState(GpuDevice* device) {
   maskWriteState.reset();
   maskTestState.reset();
-  DepthStencilDesc w;
-  w.depthEnable = TRUE;
-  w.depthWriteMask = GpuDepthWriteMask::Zero;
-  w.depthFunc = GpuComparison::Never;
-  w.stencilEnable = TRUE;
-  w.stencilReadMask = w.stencilWriteMask = 0xFF;
-  w.frontFace = {GpuStencilOp::Keep, GpuStencilOp::Replace, GpuStencilOp::Replace, GpuComparison::Always};
-  w.backFace = w.frontFace;
-  HRESULT hr = device->CreateDepthStencilState(w, &maskWriteState);
+  // Depth and stencil on, stencil masks 0xFF, the same operations on both faces.
+  auto mask = [](GpuDepthWriteMask write, GpuComparison depthFunc, StencilFaceDesc face) {
+    DepthStencilDesc d;
+    d.depthEnable = TRUE;
+    d.depthWriteMask = write;
+    d.depthFunc = depthFunc;
+    d.stencilEnable = TRUE;
+    d.stencilReadMask = d.stencilWriteMask = 0xFF;
+    d.frontFace = d.backFace = face;
+    return d;
+  };
+  HRESULT hr = device->CreateDepthStencilState(
+      mask(GpuDepthWriteMask::Zero, GpuComparison::Never,
+           {GpuStencilOp::Keep, GpuStencilOp::Replace, GpuStencilOp::Replace, GpuComparison::Always}),
+      &maskWriteState);
   if (!CheckHr(hr, "CBaseExpander::createCommonDSState", __LINE__)) return hr;
-  DepthStencilDesc t;
-  t.depthEnable = TRUE;
-  t.depthWriteMask = GpuDepthWriteMask::All;
-  t.depthFunc = GpuComparison::LessEqual;
-  t.stencilEnable = TRUE;
-  t.stencilReadMask = t.stencilWriteMask = 0xFF;
-  t.frontFace = {GpuStencilOp::Replace, GpuStencilOp::Keep, GpuStencilOp::Keep, GpuComparison::NotEqual};
-  t.backFace = t.frontFace;
-  hr = device->CreateDepthStencilState(t, &maskTestState);
+  hr = device->CreateDepthStencilState(
+      mask(GpuDepthWriteMask::All, GpuComparison::LessEqual,
+           {GpuStencilOp::Replace, GpuStencilOp::Keep, GpuStencilOp::Keep, GpuComparison::NotEqual}),
+      &maskTestState);
   if (!CheckHr(hr, "CBaseExpander::createCommonDSState", __LINE__)) {
     maskWriteState.reset();
     return hr;
@@ -397,6 +411,10 @@ HRESULT CBaseExpander::drawLensPreview(const RenderContext* ctx, uint8_t lens, c
   SetEffectResource(effect, "tex0", ctx->inputs[lens]);
   SetEffectInt(effect, "texWidth", inputSize[lens].texWidth);
   SetEffectInt(effect, "texHeight", inputSize[lens].texHeight);
+  // A lens whose picture never got a size has no quad: its preview stays
+  // black, and the rest of the picture (the other lens, the panorama, the
+  // export) is drawn all the same rather than lost with it.
+  if (!globalVtx[lens]) return S_OK;
   HRESULT hr = renderGlobalMask(effect, device);
   if (FAILED(hr)) return hr;
   return draw(device, effect, globalVtx[lens], static_cast<uint32_t>(pass), 4);
@@ -521,25 +539,22 @@ void CBaseExpander::SetContrast(float value) { pictureContrast = value; }
 void CBaseExpander::SetBrightness(float value) { pictureBrightness = value; }
 void CBaseExpander::SetSaturation(float value) { pictureSaturation = value; }
 
+// A strength of 0 turns the filter off and restores the identity kernel.
+bool CBaseExpander::filterOnFor(float strength) {
+  filterOn = strength != 0.0f;
+  if (!filterOn) std::memcpy(filterKernel, kIdentityKernel, sizeof(filterKernel));
+  return filterOn;
+}
+
 void CBaseExpander::SetSharpen(float s) {
-  filterOn = false;
-  if (s == 0.0f) {
-    std::memcpy(filterKernel, kIdentityKernel, sizeof(filterKernel));
-    return;
-  }
-  filterOn = true;
+  if (!filterOnFor(s)) return;
   const float n = static_cast<float>(-static_cast<double>(s) / 9.0);
   for (float& k : filterKernel) k = n;
   filterKernel[4] = static_cast<float>(8.0 * s / 9.0 + 1.0);
 }
 
 void CBaseExpander::SetBlur(float sigma) {
-  filterOn = false;
-  if (sigma == 0.0f) {
-    std::memcpy(filterKernel, kIdentityKernel, sizeof(filterKernel));
-    return;
-  }
-  filterOn = true;
+  if (!filterOnFor(sigma)) return;
   const float w = 2.0f * sigma * sigma;
   const float c = static_cast<float>(std::exp(-2.0 / w));
   const float e = static_cast<float>(std::exp(-1.0 / w));

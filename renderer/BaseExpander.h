@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gpu/Gpu.h"
 #include "renderer/ExpanderVertex.h"
@@ -106,6 +107,12 @@ class CBaseExpander {
                                                                  const ExpanderVertex* vertices, uint32_t count,
                                                                  HRESULT* hr = nullptr);
 
+  // A mesh of the derived classes as a vertex buffer; when it cannot be made,
+  // logs the error line and "createPanoramaVtx hr:..." under `where` and returns null.
+  static std::shared_ptr<platform::GpuBuffer> CreateMeshBuffer(platform::GpuDevice* device,
+                                                               const std::vector<ExpanderVertex>& vertices,
+                                                               const char* where, int line);
+
   // Binds a view's targets and sets it up: viewport of its size, colour
   // cleared to (0,0,0,1), depth to 1.0, stencil to 0.
   static void SetupView(platform::GpuDevice* device, const std::shared_ptr<platform::GpuRenderTargetView>& renderView,
@@ -120,6 +127,8 @@ class CBaseExpander {
   static bool filterOn;
   static float lensExtraAngle;
   static float lensHalfAngle;
+  // Sets filterOn for a sharpen or blur strength; 0 also restores the identity kernel.
+  static bool filterOnFor(float strength);
   // Back to the start values (tests).
   static void ResetProcessValues();
 

@@ -28,21 +28,6 @@ constexpr uint32_t kLensPass = 5;
 constexpr uint32_t kTexelCopyPass = 6;
 constexpr uint32_t kTexelPlainPass = 7;  // the same with neutral picture effects
 
-std::shared_ptr<GpuBuffer> uploadMesh(GpuDevice* device, const std::vector<ExpanderVertex>& vertices,
-                                      const char* where, int line) {
-  HRESULT hr = E_FAIL;
-  std::shared_ptr<GpuBuffer> buffer;
-  if (device != nullptr) {
-    buffer = CBaseExpander::CreateVertexBuffer(device, vertices.data(), static_cast<uint32_t>(vertices.size()), &hr);
-  }
-  if (!buffer) {
-    if (SUCCEEDED(hr)) hr = E_FAIL;
-    LogHrError(hr, where, line);
-    DebugLog(where, line, "createPanoramaVtx hr:0x%08X\r\n", static_cast<unsigned>(hr));
-  }
-  return buffer;
-}
-
 }  // namespace
 
 CBaseExpander* CreateExpanderForMode(int32_t mode) {
@@ -158,7 +143,7 @@ std::shared_ptr<GpuBuffer> CEqRectExpander::createEqRectVertex(uint8_t lens, Gpu
   const LensInputSize& in = inputSize[lens & 1];
   const auto mesh = eqrmesh::UpDownLensMesh(lens, lensHalfAngle, scale, eqrmesh::PictureScale(in.frameWidth, in.texWidth),
                                             eqrmesh::PictureScale(in.frameHeight, in.texHeight));
-  return uploadMesh(device, mesh, "CEqRectExpander::createEqRectVertex", __LINE__);
+  return CreateMeshBuffer(device, mesh, "CEqRectExpander::createEqRectVertex", __LINE__);
 }
 
 std::shared_ptr<GpuBuffer> CEqRectExpander::createFrontEqRectVertex(uint8_t lens, GpuDevice* device) {
@@ -166,11 +151,11 @@ std::shared_ptr<GpuBuffer> CEqRectExpander::createFrontEqRectVertex(uint8_t lens
   const auto mesh = eqrmesh::FrontBackLensMesh(lensHalfAngle, eqrmesh::PictureScale(in.frameWidth, in.texWidth),
                                                eqrmesh::PictureScale(in.frameHeight, in.texHeight));
   visibleRuns[lens & 1] = eqrmesh::FrontBackVisibleRuns(mesh, sharp ? 1.0f : 4.0f, lens & 1);
-  return uploadMesh(device, mesh, "CEqRectExpander::createFrontEqRectVertex", __LINE__);
+  return CreateMeshBuffer(device, mesh, "CEqRectExpander::createFrontEqRectVertex", __LINE__);
 }
 
 std::shared_ptr<GpuBuffer> CEqRectExpander::createSphereVertex(GpuDevice* device) {
-  return uploadMesh(device, eqrmesh::SphereMesh(1.0f, 1.0f), "CEqRectExpander::createSphereVertex", __LINE__);
+  return CreateMeshBuffer(device, eqrmesh::SphereMesh(1.0f, 1.0f), "CEqRectExpander::createSphereVertex", __LINE__);
 }
 
 std::shared_ptr<GpuRasterizerState> CEqRectExpander::createRastState(uint8_t lens, GpuDevice* device) {

@@ -1,5 +1,7 @@
 #include "renderer/QuorvanD3D.h"
 
+#include <algorithm>
+
 #include "kit/DebugLog.h"
 #include "renderer/EqRectExpander.h"
 #include "renderer/RenderUtil.h"
@@ -95,8 +97,9 @@ HRESULT CQuorvanD3D::Initialize(ViewId window) {
   return created;
 }
 
-HRESULT CQuorvanD3D::createTargets(uint16_t width, uint16_t height) {
-  if (!device) return E_FAIL;
+HRESULT CQuorvanD3D::createViewTargets(ViewTarget* v, uint32_t width, uint32_t height) {
+  v->depthView.reset();
+  v->renderView.reset();
   TextureDesc dd;
   dd.width = width;
   dd.height = height;
@@ -105,16 +108,20 @@ HRESULT CQuorvanD3D::createTargets(uint16_t width, uint16_t height) {
   std::shared_ptr<GpuTexture> depth;
   std::shared_ptr<GpuTexture> back;
   HRESULT hr = device->CreateTexture2D(dd, nullptr, &depth);
-  views[0].depthView.reset();
-  if (SUCCEEDED(hr)) hr = device->CreateDepthStencilView(depth, &views[0].depthView);
-  if (SUCCEEDED(hr)) hr = views[0].swapChain ? views[0].swapChain->GetBuffer(0, &back) : E_FAIL;
-  views[0].renderView.reset();
-  if (SUCCEEDED(hr)) hr = device->CreateRenderTargetView(back, &views[0].renderView);
+  if (SUCCEEDED(hr)) hr = device->CreateDepthStencilView(depth, &v->depthView);
+  if (SUCCEEDED(hr)) hr = v->swapChain ? v->swapChain->GetBuffer(0, &back) : E_FAIL;
+  if (SUCCEEDED(hr)) hr = device->CreateRenderTargetView(back, &v->renderView);
   if (FAILED(hr)) {
-    LogHrError(hr, "CQuorvanD3D::createTargets", __LINE__);
-    views[0].depthView.reset();
-    views[0].renderView.reset();
+    v->depthView.reset();
+    v->renderView.reset();
   }
+  return hr;
+}
+
+HRESULT CQuorvanD3D::createTargets(uint16_t width, uint16_t height) {
+  if (!device) return E_FAIL;
+  const HRESULT hr = createViewTargets(&views[0], width, height);
+  if (FAILED(hr)) LogHrError(hr, "CQuorvanD3D::createTargets", __LINE__);
   return hr;
 }
 
@@ -126,19 +133,7 @@ HRESULT CQuorvanD3D::initSubView(int index, ViewId window) {
   releaseView(index);
   ViewTarget& v = views[index];
   HRESULT hr = device->CreateSwapChain(window, w, h, &v.swapChain);
-  std::shared_ptr<GpuTexture> depth;
-  std::shared_ptr<GpuTexture> back;
-  if (SUCCEEDED(hr)) {
-    TextureDesc dd;
-    dd.width = w;
-    dd.height = h;
-    dd.format = GpuFormat::D24_UNORM_S8_UINT;
-    dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
-    hr = device->CreateTexture2D(dd, nullptr, &depth);
-  }
-  if (SUCCEEDED(hr)) hr = device->CreateDepthStencilView(depth, &v.depthView);
-  if (SUCCEEDED(hr)) hr = v.swapChain->GetBuffer(0, &back);
-  if (SUCCEEDED(hr)) hr = device->CreateRenderTargetView(back, &v.renderView);
+  if (SUCCEEDED(hr)) hr = createViewTargets(&v, w, h);
   if (FAILED(hr)) {
     LogHrError(hr, "CQuorvanD3D::initSubView", __LINE__);
     releaseView(index);
@@ -235,11 +230,23 @@ BOOL CQuorvanD3D::SetInputs(FrameSize16 size0, FrameSize16 size1, LensFieldCode 
   return FALSE;
 }
 
-BOOL CQuorvanD3D::SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch) {
+BOOL CQuorvanD3D::SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch, std::size_t sourceBytes) {
   if (!expander) return TRUE;
   if (lens > 1) return TRUE;  // there are two lenses; anything else names no texture
-  expander->SampleColour(lens, pixels, pitch);
-  HRESULT hr = expander->CopyTexture(lens, pixels, pitch, inputTex[lens], frameSize[lens].height);
+  // The command carries no picture size, so the frame size from RC_SET_INPUTS
+  // says how much to read. A picture whose rows are narrower than that frame
+  // (its RC_SET_INPUTS came late or was dropped) has a height the renderer does
+  // not know: reading the frame's rows could run past it, so it is not read.
+  const FrameSize16 frame = frameSize[lens];
+  if (pixels == nullptr || pitch <= 0 || static_cast<uint32_t>(pitch) < frame.width * 4u) {
+    CheckHr(E_INVALIDARG, "CQuorvanD3D::SetBuffer", __LINE__);
+    return TRUE;
+  }
+  uint32_t rows = frame.height;
+  if (sourceBytes != 0) rows = static_cast<uint32_t>(std::min<std::size_t>(rows, sourceBytes / static_cast<uint32_t>(pitch)));
+  // Colour matching samples all over the frame: only a whole picture is sampled.
+  if (rows == frame.height) expander->SampleColour(lens, pixels, pitch);
+  HRESULT hr = expander->CopyTexture(lens, pixels, pitch, inputTex[lens], rows);
   CheckHr(hr, "CQuorvanD3D::SetBuffer", __LINE__);
   return TRUE;
 }

@@ -42,7 +42,11 @@ class CQuorvanD3D {
   HRESULT InitSubViews(platform::ViewId window1, platform::ViewId window2);
   HRESULT InitCalibViews(platform::ViewId window3, platform::ViewId window4);
   BOOL SetInputs(FrameSize16 size0, FrameSize16 size1, LensFieldCode code0, LensFieldCode code1);
-  BOOL SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch);
+  // Copies a lens picture into its texture. The picture is read as the lens's
+  // frame size at `pitch`; `sourceBytes`, when the sender knows it (0: not
+  // given), caps the rows read, and a picture narrower than the frame size is
+  // not read at all: no read runs past the picture.
+  BOOL SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch, std::size_t sourceBytes = 0);
   void SetBufferSize(int32_t viewWidth, int32_t viewHeight, int32_t outWidth, int32_t outHeight);
   BOOL SetExpMode(int32_t mode);
   // Draws; with a destination reads the panorama back into it. The read-back
@@ -86,6 +90,9 @@ class CQuorvanD3D {
 
  private:
   HRESULT createTargets(uint16_t width, uint16_t height);
+  // A view's depth-stencil view (a new depth texture) and the render-target
+  // view of its swap chain's back buffer, both width x height; none on failure.
+  HRESULT createViewTargets(ViewTarget* view, uint32_t width, uint32_t height);
   HRESULT initSubView(int index, platform::ViewId window);
   HRESULT createRgbTexture(uint8_t lens, uint16_t width, uint16_t height);
   void releaseInput(int lens);

@@ -13,6 +13,8 @@ enum RenderCommand : int32_t {
   RC_CLEAR_VIEWS = 7,
   RC_SET_BUFFER_SIZE = 8,
   RC_SET_INPUTS = 9,
+  // p1 lens; p2 first pixel; p3 row pitch; p4 the picture's size in bytes
+  // (0: not given; the frame size of RC_SET_INPUTS alone bounds the read).
   RC_SET_BUFFER = 10,
   RC_SET_EXP_MODE = 11,
   RC_GET_EXP_MODE = 12,

@@ -106,7 +106,7 @@ void CRenderThread::OnMessage(CMsg* msg) {
       break;
     case RC_SET_BUFFER: {
       CFileMapBlocker lock(FILEMAP_MTX_BODY);
-      r->SetBuffer(ParamLens(p1), reinterpret_cast<const uint8_t*>(p2), ParamSigned(p3));
+      r->SetBuffer(ParamLens(p1), reinterpret_cast<const uint8_t*>(p2), ParamSigned(p3), ParamUnsigned(p4));
       break;
     }
     case RC_SET_EXP_MODE:
@@ -234,4 +234,9 @@ bool SendRenderToBuffer(void* destination, uint16_t width, uint16_t height, uint
   CRenderThread* t = CRenderThread::GetInstance();
   return t != nullptr &&
          t->SendMsg(RC_RENDER_TO_BUFFER, reinterpret_cast<uintptr_t>(destination), PackPair(width, height), capacity);
+}
+
+bool SendSetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) {
+  CRenderThread* t = CRenderThread::GetInstance();
+  return t != nullptr && t->SendMsg(RC_SET_BUFFER, lens, reinterpret_cast<uintptr_t>(pixels), pitch, bytes);
 }

@@ -57,6 +57,9 @@ template <class R>
 void PostSetRoll(const R& degrees, uint8_t lens) {
   PostSetRoll(degrees.num, degrees.den, lens);
 }
+// Sends RC_SET_BUFFER for a lens picture of `bytes` bytes (rows `pitch` apart)
+// and returns once it has been copied; false when it could not be executed.
+bool SendSetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes);
 // Sends RC_RENDER_TO_BUFFER for an export picture of width x height into a
 // destination of `capacity` bytes; false when it could not be executed.
 bool SendRenderToBuffer(void* destination, uint16_t width, uint16_t height, uint32_t capacity);

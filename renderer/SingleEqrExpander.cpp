@@ -1,10 +1,8 @@
 #include "renderer/SingleEqrExpander.h"
 
-#include "kit/DebugLog.h"
 #include "renderer/EffectVars.h"
 #include "renderer/EqRectMeshes.h"
 #include "renderer/EqRectView.h"
-#include "renderer/RenderUtil.h"
 
 using platform::GpuBuffer;
 using platform::GpuDevice;
@@ -47,16 +45,7 @@ std::shared_ptr<GpuBuffer> CSingleEqrExpander::createSphereVertex(GpuDevice* dev
   const LensInputSize& in = inputSize[0];
   const auto mesh = eqrmesh::SphereMesh(eqrmesh::PictureScale(in.frameWidth, in.texWidth),
                                         eqrmesh::PictureScale(in.frameHeight, in.texHeight));
-  HRESULT hr = E_FAIL;
-  std::shared_ptr<GpuBuffer> buffer;
-  if (device != nullptr) buffer = CreateVertexBuffer(device, mesh.data(), static_cast<uint32_t>(mesh.size()), &hr);
-  if (!buffer) {
-    if (SUCCEEDED(hr)) hr = E_FAIL;
-    LogHrError(hr, "CSingleEqrExpander::createSphereVertex", __LINE__);
-    DebugLog("CSingleEqrExpander::createSphereVertex", __LINE__, "createPanoramaVtx hr:0x%08X\r\n",
-             static_cast<unsigned>(hr));
-  }
-  return buffer;
+  return CreateMeshBuffer(device, mesh, "CSingleEqrExpander::createSphereVertex", __LINE__);
 }
 
 HRESULT CSingleEqrExpander::initialize(GpuDevice* device) {

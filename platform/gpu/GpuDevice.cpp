@@ -600,6 +600,7 @@ HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const st
       dst->GetDesc().width != src->GetDesc().width || dst->GetDesc().height != src->GetDesc().height)
     return E_INVALIDARG;
   const TextureDesc& d = src->GetDesc();
+  GlFailure();  // an earlier call's error is not this copy's
   const GLuint fbo = context_->Framebuffer(src->glName, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   state_->boundFbo = fbo;
@@ -633,6 +634,7 @@ HRESULT GpuDevice::ReadPixels(const std::shared_ptr<GpuTexture>& src, const Rect
   if (dstPitch < w * 4 || dstPitch % 4 != 0) return E_INVALIDARG;
   const std::size_t need = static_cast<std::size_t>(h - 1) * dstPitch + static_cast<std::size_t>(w) * 4;
   if (need > capacity) return E_INVALIDARG;
+  GlFailure();  // an earlier call's error is not this read-back's
   const GLuint fbo = context_->Framebuffer(src->glName, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   state_->boundFbo = fbo;

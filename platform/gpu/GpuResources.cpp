@@ -36,6 +36,8 @@ HRESULT GpuTexture::Update(const Rect* box, const void* data, std::uint32_t rowP
   const std::int32_t h = r.bottom - r.top;
   if (w == 0 || h == 0) return S_OK;
   if (rowPitch < static_cast<std::uint32_t>(w) * 4) return E_INVALIDARG;
+  while (glGetError() != GL_NO_ERROR) {
+  }  // an earlier call's error is not this upload's
   glBindTexture(GL_TEXTURE_2D, glName);
   if (rowPitch % 4 == 0) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / 4));

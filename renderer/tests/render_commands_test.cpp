@@ -2,9 +2,15 @@
 // reaches, with which values, reading parameters as signed or unsigned 32-bit.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "kit/FileMapBlocker.h"
+#include "tests/ScopedRuntimeDir.h"
 
 #include "renderer/BaseExpander.h"
 #include "renderer/RenderThread.h"
@@ -52,6 +58,10 @@ class FakeExpander : public CBaseExpander {
   void SetZoom(float v) override { log_->push_back({"SetZoom", -1, v}); }
   void Reserved17(int32_t a, int32_t b) override { log_->push_back({"Reserved17", -1, float(a), float(b)}); }
   void Reserved18(int32_t a) override { log_->push_back({"Reserved18", -1, float(a)}); }
+  void SetOutputSize(platform::GpuDevice*, const FrameSize16* view, const FrameSize16* out) override {
+    if (view) log_->push_back({"SetViewSize", -1, float(view->width), float(view->height)});
+    if (out) log_->push_back({"SetOutputSize", -1, float(out->width), float(out->height)});
+  }
 
  protected:
   HRESULT initialize(platform::GpuDevice*) override { return S_OK; }
@@ -111,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ResetViewThenDraws", RC_RESET_VIEW, 0, 0, 0, 0, {{"ResetPanTiltZoom"}}},
         Case{"SetBufferLens0", RC_SET_BUFFER, 0x100, 0x1000, 11520, 0,
              {{"SampleColour", 0, 11520.0f}, {"CopyTexture", 0, 11520.0f, 0.0f}}},
+        Case{"SetBufferSizeSigned", RC_SET_BUFFER_SIZE, 64, 48, 3840, 1920,
+             {{"SetViewSize", -1, 64.0f, 48.0f}, {"SetOutputSize", -1, 3840.0f, 1920.0f}}},
+        Case{"SetBufferSizeNegativeWidth", RC_SET_BUFFER_SIZE, Neg(-64), 48, 3840, 1920, {}},
+        Case{"SetBufferSizeZeroPanorama", RC_SET_BUFFER_SIZE, 64, 48, 0, 1920, {}},
         Case{"SetBufferNoThirdLens", RC_SET_BUFFER, 2, 0x1000, 11520, 0, {}},
         // A zero divisor makes no value: the command is dropped, nothing becomes inf or NaN.
         Case{"ZoomByZero", RC_ZOOM, 1, 0, 0, 0, {}},
@@ -220,6 +234,49 @@ TEST(RenderCommands, PostingHelpersPackAsTheCommandsExpect) {
   EXPECT_EQ(PackPair(2880, 1440), uintptr_t(2880u | (1440u << 16)));
   t->Stop();
   CRenderThread::DeleteInstance();
+}
+
+// RC_SET_BUFFER runs under "FMB_BODY_MTX" and RC_RENDER_TO_BUFFER under
+// "FMB_ENCO_MTX" (index 2): while another holder has that mutex the command
+// waits, and it goes on once the holder lets go. The other mutex does not stop it.
+TEST(RenderCommands, PictureCommandsWaitForTheirSharedBlockMutex) {
+  qvtest::ScopedRuntimeDir runtime;
+  CreateFileMapMutexes();
+  EXPECT_STREQ(kFileMapMutexNames[FILEMAP_MTX_BODY], "FMB_BODY_MTX");
+  EXPECT_STREQ(kFileMapMutexNames[FILEMAP_MTX_ENCODER], "FMB_ENCO_MTX");
+  EXPECT_EQ(FILEMAP_MTX_ENCODER, 2);
+  struct LockCase {
+    int32_t id;
+    int mutex;
+    int other;
+  } cases[] = {{RC_SET_BUFFER, FILEMAP_MTX_BODY, FILEMAP_MTX_ENCODER},
+               {RC_RENDER_TO_BUFFER, FILEMAP_MTX_ENCODER, FILEMAP_MTX_BODY}};
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    CRenderThread thread;
+    thread.Start();
+    std::vector<uint8_t> picture(64, 0);
+    const uintptr_t p1 = c.id == RC_SET_BUFFER ? 0 : reinterpret_cast<uintptr_t>(picture.data());
+    const uintptr_t p2 = c.id == RC_SET_BUFFER ? reinterpret_cast<uintptr_t>(picture.data()) : 0;
+    {
+      CFileMapBlocker other(c.other);  // not this command's mutex: no wait
+      ASSERT_TRUE(thread.SendMsg(c.id, p1, p2, 16, 64));
+    }
+    std::atomic<bool> done{false};
+    std::thread sender;
+    {
+      CFileMapBlocker held(c.mutex);
+      sender = std::thread([&] {
+        thread.SendMsg(c.id, p1, p2, 16, 64);
+        done = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_FALSE(done.load()) << "ran while the mutex was held elsewhere";
+    }
+    sender.join();
+    EXPECT_TRUE(done.load());
+    thread.Stop();
+  }
 }
 
 TEST(RendererHelpers, NextPowerOfTwo) {

@@ -2,6 +2,9 @@
 // picture effects and the panorama read-back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +173,42 @@ TEST_F(EffectFixture, NeutralPictureEffectsChangeNothingAndTopStaysOnTop) {
   EXPECT_EQ(grey[1], grey[2]);
 }
 
+// Pass 3 draws through the 3 x 3 "filter": a box kernel spreads a lone bright
+// texel over its neighbours, row by row as given.
+TEST_F(EffectFixture, FilterPassAppliesTheKernel) {
+  const uint32_t w = 5, h = 5;
+  std::vector<uint8_t> src(w * h * 4, 0);
+  for (size_t k = 3; k < src.size(); k += 4) src[k] = 255;
+  src[(2 * w + 2) * 4 + 1] = 252;  // green of the middle texel
+  SetEffects(1.0f, 1.0f, 1.0f);
+  float box[9];
+  for (float& k : box) k = 1.0f / 9.0f;
+  SetEffectFilter(effect->GetVariableByName("filter"), box);
+  auto out = DrawThrough(src, w, h, 3);
+  EXPECT_NEAR(out[(2 * w + 2) * 4 + 1], 28, 1);  // the middle
+  EXPECT_NEAR(out[(1 * w + 1) * 4 + 1], 28, 1);  // a diagonal neighbour
+  EXPECT_EQ(out[(0 * w + 0) * 4 + 1], 0);        // two texels away
+  // Only the top-left weight: each pixel shows its upper-left neighbour.
+  float corner[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+  SetEffectFilter(effect->GetVariableByName("filter"), corner);
+  out = DrawThrough(src, w, h, 3);
+  EXPECT_NEAR(out[(3 * w + 3) * 4 + 1], 252, 1);
+  EXPECT_EQ(out[(2 * w + 2) * 4 + 1], 0);
+}
+
+// Pictures stay BGRA: byte 2 is red. At saturation 0 a pure red pixel becomes
+// the grey of red's luma weight (0.299), a pure blue one that of blue's (0.114).
+TEST_F(EffectFixture, SaturationWeighsTheBytesAsBlueGreenRed) {
+  std::vector<uint8_t> src = {0, 0, 255, 255, 255, 0, 0, 255};  // red, blue (B, G, R, A)
+  SetEffects(1.0f, 1.0f, 0.0f);
+  const auto out = DrawThrough(src, 2, 1, 2);
+  EXPECT_NEAR(out[0], 0.299 * 255, 1.0);
+  EXPECT_NEAR(out[2], 0.299 * 255, 1.0);
+  EXPECT_NEAR(out[4], 0.114 * 255, 1.0);
+  EXPECT_NEAR(out[6], 0.114 * 255, 1.0);
+  EXPECT_EQ(out[3], 255);
+}
+
 TEST_F(EffectFixture, LoaderReportsMissingShortAndBrokenFiles) {
   std::shared_ptr<GpuEffect> e;
   std::shared_ptr<GpuInputLayout> l;
@@ -188,6 +227,19 @@ TEST_F(EffectFixture, LoaderReportsMissingShortAndBrokenFiles) {
   EXPECT_EQ(CBaseExpander::CreateEffectFromFile(broken.c_str(), device.get(), &e, &l), E_FAIL);
   EXPECT_FALSE(e);
   EXPECT_FALSE(l);
+  // It compiles, but without pass 0 there is no vertex layout: the layout's failure.
+  const std::string noPass0 = TempPath("nopass0.dat");
+  f = std::fopen(noPass0.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fputs("QVEFFECT 1\ntechnique MyShader\ninput POSITION vec3 inPosition\nvertex 2\n"
+             "void main() { gl_Position = vec4(inPosition, 1.0); }\nend\nfragment 2\n"
+             "out vec4 c;\nvoid main() { c = vec4(1.0); }\nend\n",
+             f);
+  std::fclose(f);
+  EXPECT_EQ(CBaseExpander::CreateEffectFromFile(noPass0.c_str(), device.get(), &e, &l), E_INVALIDARG);
+  EXPECT_FALSE(e);
+  EXPECT_FALSE(l);
+  std::remove(noPass0.c_str());
   std::remove(empty.c_str());
   std::remove(broken.c_str());
 }
@@ -242,6 +294,28 @@ class RendererFixture : public ::testing::Test {
   int presented = 0;
   std::shared_ptr<const PresentedPicture> last;
 };
+
+// Without its effect file the renderer does not come up: Initialize fails with
+// the loader's code and leaves no device behind for later commands.
+TEST(RendererEffectFile, MissingEffectFileFailsInitialize) {
+  const std::string saved = std::getenv("QV_BIN_DIR") ? std::getenv("QV_BIN_DIR") : "";
+  const std::string empty = TempPath("nobin");
+  ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+  setenv("QV_BIN_DIR", empty.c_str(), 1);
+  const ViewId view = RegisterView(16, 16, [](ViewId, auto) {});
+  {
+    CQuorvanD3D r;
+    r.SetDrivers(GpuDriver::Software, false);
+    EXPECT_EQ(r.Initialize(view), D3DERR_INVALIDCALL);
+    EXPECT_EQ(r.Device(), nullptr);
+    EXPECT_EQ(r.Effect(), nullptr);
+    EXPECT_FALSE(r.SetExpMode(EQRECT_BLEND_UD));
+    EXPECT_EQ(r.Render(nullptr), D3DERR_INVALIDCALL);
+  }
+  UnregisterView(view);
+  setenv("QV_BIN_DIR", saved.c_str(), 1);
+  rmdir(empty.c_str());
+}
 
 TEST_F(RendererFixture, InputTexturesAreRoundedUpToPowersOfTwo) {
   EXPECT_FALSE(r.SetInputs({1920, 960}, {1, 2048}, {1175, 10}, {0, 0}));  // no expander yet

@@ -171,6 +171,25 @@ TEST_F(Recovery, ALensTextureFailureLeavesTheOtherLensAndIsNotFinal) {
   EXPECT_GT(tags[1], 3000);
 }
 
+// With the source panel's lens previews in place, a lens that never got a
+// texture (too wide from the start) has no preview quad: its preview stays
+// black while the other lens still reaches the panorama and the export.
+TEST_F(Recovery, ALensThatNeverGotATextureDoesNotStopThePicture) {
+  const ViewId sub0 = RegisterView(32, 32, [](ViewId, std::shared_ptr<const PresentedPicture>) {});
+  const ViewId sub1 = RegisterView(32, 32, [](ViewId, std::shared_ptr<const PresentedPicture>) {});
+  extraViews = {sub0, sub1};
+  ASSERT_EQ(r->InitSubViews(sub0, sub1), S_OK);
+  ASSERT_TRUE(r->SetExpMode(EQRECT_BLEND_FB));
+  r->SetBufferSize(kViewW, kViewH, kPanoW, kPanoH);
+  r->SetInputs({kLens, kLens}, {kTooWide, kLens}, {1175, 10}, {1175, 10});
+  ASSERT_TRUE(r->InputTexture(0));
+  ASSERT_FALSE(r->InputTexture(1));
+  Feed();
+  EXPECT_EQ(r->Render(nullptr), S_OK);
+  const auto tags = TagCounts(Export());
+  EXPECT_GT(tags[0], 3000);
+}
+
 TEST_F(Recovery, AfterAFailedSubViewSetUpNothingReachesTheReleasedDevice) {
   ASSERT_TRUE(r->SetExpMode(EQRECT_BLEND_FB));
   r->SetBufferSize(kViewW, kViewH, kPanoW, kPanoH);

@@ -35,7 +35,7 @@ void FakeOwner::Clear() {
   messages_.clear();
 }
 
-bool FakeSink::SetBuffer(uint8_t, const void* pixels, uint32_t pitch) {
+bool FakeSink::SetBuffer(uint8_t, const void* pixels, uint32_t pitch, uint32_t) {
   const int first = pixels ? *static_cast<const uint8_t*>(pixels) : -1;
   if (onSetBuffer) onSetBuffer(first);
   if (onPicture) onPicture(pixels, pitch);

@@ -50,7 +50,7 @@ class FakeSink : public IRenderSink {
     int firstByte; // RC_SET_BUFFER: the picture's first byte
   };
   explicit FakeSink(IPresentClock* clock = nullptr) : clock_(clock) {}
-  bool SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch) override;
+  bool SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) override;
   bool Render() override;
   std::vector<Command> Commands();
   size_t Renders();

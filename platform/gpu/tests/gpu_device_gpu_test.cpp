@@ -102,6 +102,9 @@ TEST(GpuDevice, ReadBackOfAFullPanoramaIsExactlyItsSize) {
   EXPECT_EQ(out[2], 128);
   EXPECT_EQ(out[size - 4], 255);
   for (size_t k = size; k < out.size(); ++k) ASSERT_EQ(out[k], 0x5A) << "wrote past the picture";
+  // An error left behind by an earlier call is not this read-back's failure.
+  glEnable(0xFFFF);
+  EXPECT_EQ(device->ReadPixels(tex, Rect{0, 0, 3840, 1920}, out.data(), 3840 * 4, size), S_OK);
   // One byte short of the picture: refused, nothing written.
   std::fill(out.begin(), out.end(), 0x5A);
   EXPECT_EQ(device->ReadPixels(tex, Rect{0, 0, 3840, 1920}, out.data(), 3840 * 4, size - 1), E_INVALIDARG);
