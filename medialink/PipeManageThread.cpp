@@ -27,7 +27,7 @@ bool UsableMapName(const FileMapEntry& entry, std::string* name) {
 
 }  // namespace
 
-CPipeManageThread::CPipeManageThread() : CThreadBase("PipeManage"), client(std::make_unique<CMediaPipeClient>()) {}
+CPipeManageThread::CPipeManageThread() : CThreadBase("PipeManage"), client(std::make_unique<CPipeClient>()) {}
 
 CPipeManageThread::~CPipeManageThread() { Stop(); }
 

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "kit/ThreadBase.h"
-#include "medialink/MediaPipeClient.h"
+#include "kit/PipeClient.h"
 #include "medialink/PipeEvents.h"
 #include "medialink/PipeMessages.h"
 #include "mediaserver/Protocol.h"
@@ -111,7 +111,7 @@ class CPipeManageThread : public CThreadBase {
   std::recursive_mutex callbackMutex;
   PipeEventCallback callback = nullptr;
   void* user = nullptr;
-  std::unique_ptr<CMediaPipeClient> client;
+  std::unique_ptr<CPipeClient> client;
   std::mutex readerMutex;  // guards readThread
   std::unique_ptr<CPipeReadThread> readThread;
   MapEntry entries[3];

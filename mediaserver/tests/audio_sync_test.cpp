@@ -122,12 +122,9 @@ TEST(AudioSyncCore, AbsurdFrameRatesFinishQuickly) {
   }
 }
 
-// Movies with a sound pattern (short tone bursts) at 30 frames per second.
-std::string SoundMovie(const std::string& name, double delaySeconds, int channels, bool soundFirst, bool sound = true) {
-  const std::string dir = qvtest::FixtureDir();
-  std::filesystem::create_directories(dir);
-  const std::string path = dir + "/sync-" + name + ".mp4";
-  if (std::filesystem::exists(path)) return path;
+// The lavfi source of the sound pattern (short tone bursts), delayed by
+// delaySeconds.
+std::string TonePattern(double delaySeconds, int channels) {
   char expr[512];
   const double d = delaySeconds;
   std::snprintf(expr, sizeof expr,
@@ -135,6 +132,16 @@ std::string SoundMovie(const std::string& name, double delaySeconds, int channel
                 "between(t,%.3f,%.3f))':s=48000:c=%s:d=12",
                 2.0 + d, 2.25 + d, 3.3 + d, 3.4 + d, 5.9 + d, 6.3 + d, 7.1 + d, 7.2 + d,
                 channels == 1 ? "mono" : "stereo");
+  return expr;
+}
+
+// Movies with the sound pattern at 30 frames per second.
+std::string SoundMovie(const std::string& name, double delaySeconds, int channels, bool soundFirst, bool sound = true) {
+  const std::string dir = qvtest::FixtureDir();
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/sync-" + name + ".mp4";
+  if (std::filesystem::exists(path)) return path;
+  const std::string expr = TonePattern(delaySeconds, channels);
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                                    "-f", "lavfi", "-i", "testsrc=size=64x64:rate=30:duration=12"};
   if (sound) {
@@ -191,12 +198,7 @@ std::string OddRateMovie(const std::string& name, double delaySeconds) {
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/sync-" + name + ".mp4";
   if (std::filesystem::exists(path)) return path;
-  char expr[512];
-  const double d = delaySeconds;
-  std::snprintf(expr, sizeof expr,
-                "aevalsrc=exprs='0.7*sin(2*PI*880*t)*(between(t,%.3f,%.3f)+between(t,%.3f,%.3f)+between(t,%.3f,%.3f)+"
-                "between(t,%.3f,%.3f))':s=48000:c=stereo:d=12",
-                2.0 + d, 2.25 + d, 3.3 + d, 3.4 + d, 5.9 + d, 6.3 + d, 7.1 + d, 7.2 + d);
+  const std::string expr = TonePattern(delaySeconds, 2);
   const std::vector<std::string> args = {
       "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
       "testsrc=size=64x64:rate=90000:duration=0.002", "-f", "lavfi", "-i", expr, "-c:v", "libx264", "-preset",
