@@ -313,6 +313,11 @@ HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity) {
   if (!device || !expander) return D3DERR_INVALIDCALL;
   RenderContext ctx;
   fillContext(&ctx);
+  // A picture drawn for read-back (an export step) needs only the panorama:
+  // the windows keep their last picture instead of paying for the sphere,
+  // the lens previews and their presentation on every exported frame.
+  if (destination != nullptr)
+    for (ViewTarget& v : ctx.views) v = ViewTarget{};
   return expander->RenderAll(&ctx, destination, destination ? capacity : 0);
 }
 

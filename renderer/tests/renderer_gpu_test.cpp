@@ -360,7 +360,10 @@ TEST_F(RendererFixture, ExportReadBackHasTheExportSizeAndNeverOverruns) {
   std::vector<uint8_t> dest(exportBytes + 4096, 0xA5);
   // The preview changes the panorama size meanwhile; the export's picture keeps its own.
   r.SetBufferSize(160, 90, 320, 160);
+  const int shownBefore = presented;
   ASSERT_EQ(r.RenderToBuffer(dest.data(), {256, 128}, exportBytes), S_OK);
+  // An export step draws only the panorama: the window keeps its last picture.
+  EXPECT_EQ(presented, shownBefore);
   EXPECT_EQ(r.OutputSize(), (FrameSize16{256, 128}));
   for (size_t k = exportBytes; k < dest.size(); ++k) ASSERT_EQ(dest[k], 0xA5) << "wrote past the picture at " << k;
   bool drawn = false;
@@ -371,4 +374,8 @@ TEST_F(RendererFixture, ExportReadBackHasTheExportSizeAndNeverOverruns) {
   std::vector<uint8_t> small(exportBytes - 1, 0x3C);
   EXPECT_EQ(r.Render(small.data(), small.size()), E_INVALIDARG);
   for (uint8_t b : small) ASSERT_EQ(b, 0x3C);
+
+  // The next preview picture is presented as before.
+  EXPECT_EQ(r.Render(nullptr), S_OK);
+  EXPECT_EQ(presented, shownBefore + 1);
 }
