@@ -63,12 +63,17 @@ std::vector<uint8_t> MakeLens(int seed) {
   return p;
 }
 
-double RunFfmpeg(const std::string& raw, int frames, int threads) {
+// `convertEachFrame` false: the pictures are turned into v360's planar input
+// once and only the filter runs per frame (the goal's reference). True: the
+// loop repeats the BGRA picture, so the command converts it for every frame,
+// as it would for a movie of new pictures (shown for comparison).
+double RunFfmpeg(const std::string& raw, int frames, int threads, bool convertEachFrame) {
+  const std::string loop = "loop=loop=" + std::to_string(frames - 1) + ":size=1:start=0";
+  const std::string chain = convertEachFrame ? loop + ",format=gbrap" : "format=gbrap," + loop;
   const std::string cmd = "ffmpeg -hide_banner -nostdin -loglevel error -threads " + std::to_string(threads) +
                           " -filter_threads " + std::to_string(threads) + " -f rawvideo -pix_fmt bgra -s " +
-                          std::to_string(2 * kLens) + "x" + std::to_string(kLens) + " -i " + raw +
-                          " -vf \"format=gbrap,loop=loop=" + std::to_string(frames - 1) +
-                          ":size=1:start=0,v360=input=dfisheye:output=e:w=" + std::to_string(kOutW) +
+                          std::to_string(2 * kLens) + "x" + std::to_string(kLens) + " -i " + raw + " -vf \"" +
+                          chain + ",v360=input=dfisheye:output=e:w=" + std::to_string(kOutW) +
                           ":h=" + std::to_string(kOutH) + "\" -f null -";
   const auto t0 = Clock::now();
   const int rc = std::system(cmd.c_str());
@@ -236,19 +241,22 @@ int main(int argc, char** argv) {
   r.DeleteExpander();
   r.ReleaseAll();
   platform::UnregisterView(view);
-  double reference = 0;
   const int refFrames = std::max(frames, 30);
-  for (int round = 0; round < 2; ++round) {
-    const double tShort = RunFfmpeg(raw, 2, threads);
-    const double tLong = RunFfmpeg(raw, 2 + refFrames, threads);
-    if (tShort < 0 || tLong < 0) {
-      std::filesystem::remove_all(dir);
-      return 1;
+  auto referenceFps = [&](bool convertEachFrame) {
+    double best = 0;
+    for (int round = 0; round < 2; ++round) {
+      const double tShort = RunFfmpeg(raw, 2, threads, convertEachFrame);
+      const double tLong = RunFfmpeg(raw, 2 + refFrames, threads, convertEachFrame);
+      if (tShort < 0 || tLong < 0) return -1.0;
+      if (tLong > tShort) best = std::max(best, refFrames / (tLong - tShort));
     }
-    if (tLong > tShort) reference = std::max(reference, refFrames / (tLong - tShort));
-  }
+    return best;
+  };
+  const double reference = referenceFps(false);
+  const double whole = reference < 0 ? -1.0 : referenceFps(true);
   std::filesystem::remove_all(dir);
-  if (reference <= 0) {
+  if (reference < 0 || whole < 0) return 1;
+  if (reference == 0) {
     std::fprintf(stderr, "could not time the reference\n");
     return 1;
   }
@@ -257,5 +265,8 @@ int main(int argc, char** argv) {
   std::printf("renderer (upload + draw + read-back): %.2f fps\n", ours);
   std::printf("ffmpeg v360 dfisheye->e:              %.2f fps\n", reference);
   std::printf("ratio: %.2fx (goal >= 1.0x)\n", ours / reference);
+  if (whole > 0)
+    std::printf("for comparison, the command converting each BGRA pair itself: %.2f fps, ratio %.2fx\n", whole,
+                ours / whole);
   return 0;
 }
