@@ -160,12 +160,15 @@ HRESULT CQuorvanD3D::InitCalibViews(ViewId window3, ViewId window4) {
     if (SUCCEEDED(hr)) hr = initSubView(4, window4);
     if (FAILED(hr)) {
       LogHrError(hr, "CQuorvanD3D::InitCalibViews", __LINE__);
+      calibViews = FALSE;
       if (expander) expander->SetCalibViews(FALSE);
       return hr;
     }
+    calibViews = TRUE;
     if (expander) expander->SetCalibViews(TRUE);
     return S_OK;
   }
+  calibViews = FALSE;
   if (expander) expander->SetCalibViews(FALSE);
   releaseView(3);
   releaseView(4);
@@ -285,6 +288,9 @@ BOOL CQuorvanD3D::SetExpMode(int32_t newMode) {
     DeleteExpander();
     expander = g_expanderFactory ? g_expanderFactory(newMode) : nullptr;
     if (!expander) return FALSE;
+    // The calibration dialog may stay open across a mode change (the effect
+    // dialog switches the seam): its views go on being drawn by the new expander.
+    expander->SetCalibViews(calibViews);
   }
   // Whatever arrived before the mode (inputs, buffer size) reaches the new
   // expander now; a size not known yet is left at the expander's own value and

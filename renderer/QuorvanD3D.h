@@ -115,6 +115,9 @@ class CQuorvanD3D {
   int32_t mode = -1;
   CBaseExpander* expander = nullptr;
   float lensAngle = -1.0f;
+  // Whether the calibration views are attached (the last InitCalibViews), so
+  // an expander made by a later mode change draws them as well.
+  int32_t calibViews = 0;
   platform::GpuDriver firstDriver = platform::GpuDriver::Hardware;
   bool allowFallback = true;
 };

@@ -42,15 +42,25 @@ LensFieldCode UnpackCode(uintptr_t p) {
 
 }  // namespace
 
-CRenderThread::CRenderThread() : CWorkThread("RenderThread"), renderer(new (std::nothrow) CQuorvanD3D) {}
+CRenderThread::CRenderThread() : CWorkThread("RenderThread"), hold(std::make_shared<RendererHold>()) {
+  hold->renderer.reset(new (std::nothrow) CQuorvanD3D);
+  renderer = hold->renderer.get();
+}
 
 CRenderThread::~CRenderThread() {
   Stop();
-  if (renderer != nullptr) {
-    renderer->ReleaseAll();
-    renderer->DeleteExpander();
-    delete renderer;
-    renderer = nullptr;
+  std::unique_ptr<CQuorvanD3D> mine;
+  {
+    std::lock_guard<std::mutex> lock(hold->mutex);
+    hold->ownerGone = true;
+    // A worker still inside a command (Stop gave up waiting) is using the
+    // renderer: it frees it when that command ends, not this thread now.
+    if (!hold->workerRunning) mine = std::move(hold->renderer);
+  }
+  renderer = nullptr;
+  if (mine) {
+    mine->ReleaseAll();
+    mine->DeleteExpander();
   }
 }
 
@@ -65,13 +75,23 @@ void CRenderThread::DeleteInstance() {
 }
 
 void CRenderThread::Run() {
+  // Only this local share is used once the loop ends: the object may be gone.
+  const std::shared_ptr<RendererHold> h = hold;
+  {
+    std::lock_guard<std::mutex> lock(h->mutex);
+    h->workerRunning = true;
+  }
   CWorkThread::Run();
+  std::unique_ptr<CQuorvanD3D> orphan;
+  std::lock_guard<std::mutex> lock(h->mutex);
+  h->workerRunning = false;
   // The GL context belongs to this thread: free every GL object here, before
   // the thread ends, rather than later on a thread that cannot reach them.
-  if (renderer != nullptr) {
-    renderer->DeleteExpander();
-    renderer->ReleaseAll();
+  if (h->renderer) {
+    h->renderer->DeleteExpander();
+    h->renderer->ReleaseAll();
   }
+  if (h->ownerGone) orphan = std::move(h->renderer);
 }
 
 void CRenderThread::OnMessage(CMsg* msg) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "kit/WorkThread.h"
 #include "renderer/QuorvanD3D.h"
@@ -30,7 +32,19 @@ class CRenderThread : public CWorkThread {
   void Run() override;
 
  private:
-  CQuorvanD3D* renderer = nullptr;
+  // The renderer's owner, shared with the worker. A command may outlast
+  // Stop's time-out (a driver stuck in a draw); the object may then be
+  // destroyed while the worker still uses the renderer, so the worker keeps it
+  // alive and frees it itself, on its own thread, once that command has ended.
+  struct RendererHold {
+    std::mutex mutex;
+    std::unique_ptr<CQuorvanD3D> renderer;
+    bool workerRunning = false;  // the worker is inside Run
+    bool ownerGone = false;      // the CRenderThread was destroyed
+  };
+
+  std::shared_ptr<RendererHold> hold;
+  CQuorvanD3D* renderer = nullptr;  // hold's renderer, for the dispatcher
 };
 
 // Posting helpers: each posts one command to the singleton and returns nothing.

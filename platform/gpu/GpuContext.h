@@ -41,4 +41,21 @@ class GpuContext {
   std::map<std::pair<GLuint, GLuint>, GLuint> framebuffers_;
 };
 
+// Binds a texture to the active unit for an upload or a copy, and puts back the
+// texture that unit held: the textures an applied pass bound stay bound until
+// its draw, whatever is uploaded or created in between.
+class ScopedTexture2D {
+ public:
+  explicit ScopedTexture2D(GLuint name) {
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_);
+    glBindTexture(GL_TEXTURE_2D, name);
+  }
+  ~ScopedTexture2D() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_)); }
+  ScopedTexture2D(const ScopedTexture2D&) = delete;
+  ScopedTexture2D& operator=(const ScopedTexture2D&) = delete;
+
+ private:
+  GLint previous_ = 0;
+};
+
 }  // namespace platform

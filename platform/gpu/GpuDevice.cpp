@@ -158,39 +158,46 @@ HRESULT GpuDevice::CreateTexture2D(const TextureDesc& desc, const SubresourceDat
   auto texture = std::make_shared<GpuTexture>(context_, desc);
   if (desc.usage == GpuUsage::Staging) {
     if (!IsColour(desc) || desc.bindFlags != 0) return E_INVALIDARG;
-    // Its memory comes with the first copy or map.
+    // Its memory comes with the first copy or map, or now with initial contents.
     texture->cpuPitch = desc.width * 4;
+    if (initial != nullptr && initial->data != nullptr) {
+      const std::uint32_t pitch = initial->rowPitch ? initial->rowPitch : desc.width * 4;
+      if (pitch < desc.width * 4) return E_INVALIDARG;
+      if (!texture->EnsureCpu()) return E_OUTOFMEMORY;
+      const auto* src = static_cast<const std::uint8_t*>(initial->data);
+      for (std::uint32_t y = 0; y < desc.height; ++y)
+        std::memcpy(texture->cpu.data() + static_cast<std::size_t>(y) * texture->cpuPitch,
+                    src + static_cast<std::size_t>(y) * pitch, texture->cpuPitch);
+    }
     *out = std::move(texture);
     return S_OK;
   }
   GlFailure();
   glGenTextures(1, &texture->glName);
-  glBindTexture(GL_TEXTURE_2D, texture->glName);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  if (desc.format == GpuFormat::D24_UNORM_S8_UINT) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, desc.width, desc.height, 0, GL_DEPTH_STENCIL,
-                 GL_UNSIGNED_INT_24_8, nullptr);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const void* data = initial ? initial->data : nullptr;
-    if (data != nullptr) {
-      const std::uint32_t pitch = initial->rowPitch ? initial->rowPitch : desc.width * 4;
-      if (pitch % 4 != 0 || pitch < desc.width * 4) {
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return E_INVALIDARG;
+  {
+    ScopedTexture2D bind(texture->glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (desc.format == GpuFormat::D24_UNORM_S8_UINT) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, desc.width, desc.height, 0, GL_DEPTH_STENCIL,
+                   GL_UNSIGNED_INT_24_8, nullptr);
+    } else {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      const void* data = initial ? initial->data : nullptr;
+      if (data != nullptr) {
+        const std::uint32_t pitch = initial->rowPitch ? initial->rowPitch : desc.width * 4;
+        if (pitch % 4 != 0 || pitch < desc.width * 4) return E_INVALIDARG;
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / 4));
       }
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / 4));
+      // Bytes keep their memory order: a BGRA picture stays BGRA in the texture.
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, desc.width, desc.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
-    // Bytes keep their memory order: a BGRA picture stays BGRA in the texture.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, desc.width, desc.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
   HRESULT hr = GlFailure();
   if (FAILED(hr)) return hr;
   *out = std::move(texture);
@@ -279,12 +286,14 @@ HRESULT GpuDevice::CreateInputLayout(const InputElementDesc* elements, std::uint
   const auto& attributes = effect->programs[pass->Index()].attributes;
   std::vector<InputElementDesc> list(elements, elements + count);
   std::vector<std::int32_t> locations(count, -1);
+  // An element feeds its input in every pass, also one that `pass` does not read:
+  // the layout is checked against one pass and then serves them all.
   for (std::uint32_t k = 0; k < count; ++k) {
     if (elements[k].semanticName == nullptr || Components(elements[k].format) == 0) return E_INVALIDARG;
-    auto it = attributes.find(elements[k].semanticName);
-    if (it != attributes.end() && elements[k].semanticIndex == 0) locations[k] = it->second;
+    auto it = effect->inputLocations.find(elements[k].semanticName);
+    if (it != effect->inputLocations.end() && elements[k].semanticIndex == 0) locations[k] = it->second;
   }
-  // Every input the pass reads must be fed.
+  // Every input this pass reads must be fed.
   for (const auto& [semantic, location] : attributes) {
     bool fed = false;
     for (std::uint32_t k = 0; k < count; ++k) fed = fed || locations[k] == location;
@@ -309,6 +318,8 @@ HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, st
   }
   auto effect = std::make_shared<GpuEffect>(context_, shared_from_this());
   effect->techniqueName = source.technique;
+  for (std::size_t a = 0; a < source.inputs.size(); ++a)
+    effect->inputLocations[source.inputs[a].semantic] = static_cast<std::int32_t>(a);
   std::uint32_t unit = 0;
   std::map<std::string, GLint> units;
   for (const EffectVariableDecl& v : source.variables) {
@@ -609,9 +620,8 @@ HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const st
     glReadPixels(0, 0, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), GL_RGBA, GL_UNSIGNED_BYTE,
                  dst->cpu.data());
   } else {
-    glBindTexture(GL_TEXTURE_2D, dst->glName);
+    ScopedTexture2D bind(dst->glName);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
-    glBindTexture(GL_TEXTURE_2D, 0);
   }
   return GlFailure();
 }

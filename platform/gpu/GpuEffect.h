@@ -100,6 +100,8 @@ class GpuEffect : public GpuObject {
   };
   std::string techniqueName;
   std::vector<PassProgram> programs;  // by pass index; program 0 = pass absent
+  // Every declared vertex input: semantic -> attribute location, the same in every pass.
+  std::map<std::string, std::int32_t> inputLocations;
   std::map<std::string, GpuEffectVariable> variables;
   GpuEffectTechnique technique;
   std::shared_ptr<GpuDevice> device;

@@ -84,8 +84,15 @@ bool ParseEffectSource(const char* text, std::size_t size, EffectSource* out, st
       const std::size_t bracket = name.find('[');
       if (bracket != std::string::npos) {
         if (type != "float" || name.back() != ']') return fail(i, "only float arrays");
-        const int n = std::atoi(name.substr(bracket + 1).c_str());
-        if (n < 1 || n > 64) return fail(i, "array size 1..64");
+        // Only digits between the brackets: "k[9x]" or "k[3][4]" is no size.
+        const std::size_t close = name.size() - 1;
+        bool digits = close > bracket + 1 && close - bracket - 1 <= 2;
+        int n = 0;
+        for (std::size_t k = bracket + 1; digits && k < close; ++k) {
+          digits = name[k] >= '0' && name[k] <= '9';
+          n = n * 10 + (name[k] - '0');
+        }
+        if (!digits || n < 1 || n > 64) return fail(i, "array size 1..64");
         v.count = static_cast<std::uint32_t>(n);
         name = name.substr(0, bracket);
         type = "floatarray";
@@ -106,6 +113,8 @@ bool ParseEffectSource(const char* text, std::size_t size, EffectSource* out, st
       int* startLine = nullptr;
       if (key == "common") {
         if (w.size() != 1) return fail(i, "common takes nothing");
+        // A second block would silently drop the first one's code.
+        if (out->commonLine != 0) return fail(i, "common given twice");
         target = &out->common;
         startLine = &out->commonLine;
       }
@@ -156,7 +165,11 @@ std::string BuildStageSource(const EffectSource& source, std::uint32_t pass, boo
     s += GlslType(v);
     s += ' ';
     s += v.glslName;
-    if (v.type == "floatarray") s += "[" + std::to_string(v.count) + "]";
+    if (v.type == "floatarray") {
+      s += '[';
+      s += std::to_string(v.count);
+      s += ']';
+    }
     s += ";\n";
   }
   if (vertexStage) {

@@ -8,7 +8,7 @@
 //   var float weights[9]            or float[N] arrays
 //   var float filter[9] : kernel    a variable whose name GLSL reserves, under
 //                                   another name in the GLSL code
-//   common                          GLSL shared by every stage, up to a line "end"
+//   common                          GLSL shared by every stage, up to a line "end" (one block)
 //   vertex 2                        GLSL of pass 2's vertex stage, up to "end"
 //   fragment 2                      GLSL of pass 2's fragment stage, up to "end"
 //   vertex 0 1 2 3                  one block for several passes

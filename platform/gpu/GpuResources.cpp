@@ -38,18 +38,19 @@ HRESULT GpuTexture::Update(const Rect* box, const void* data, std::uint32_t rowP
   if (rowPitch < static_cast<std::uint32_t>(w) * 4) return E_INVALIDARG;
   while (glGetError() != GL_NO_ERROR) {
   }  // an earlier call's error is not this upload's
-  glBindTexture(GL_TEXTURE_2D, glName);
-  if (rowPitch % 4 == 0) {
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / 4));
-    glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  } else {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::int32_t y = 0; y < h; ++y)
-      glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top + y, w, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                      p + static_cast<std::size_t>(y) * rowPitch);
+  {
+    ScopedTexture2D bind(glName);
+    if (rowPitch % 4 == 0) {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / 4));
+      glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+      const auto* p = static_cast<const std::uint8_t*>(data);
+      for (std::int32_t y = 0; y < h; ++y)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top + y, w, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        p + static_cast<std::size_t>(y) * rowPitch);
+    }
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
   return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
 }
 
@@ -90,10 +91,9 @@ void GpuTexture::Unmap() {
   const TextureDesc& d = desc_;
   if (d.usage == GpuUsage::Dynamic) {
     if (!context_->IsCurrent()) return;
-    glBindTexture(GL_TEXTURE_2D, glName);
+    ScopedTexture2D bind(glName);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), GL_RGBA,
                     GL_UNSIGNED_BYTE, cpu.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
   }
 }
 

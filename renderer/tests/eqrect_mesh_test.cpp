@@ -297,7 +297,9 @@ TEST(EqRectMeshTest, FrontBackVisibleRunsKeepEverythingThatCanShow) {
         EXPECT_GT(drawn, kMeshVertices / 4);
         for (uint32_t v = 0; v < kMeshVertices; ++v) {
           const bool shows = lens == 0 ? 180.0f - mesh[v].angle > 90.0f - h : mesh[v].angle < 90.0f + h;
-          if (shows) EXPECT_TRUE(inRun[v]) << "vertex " << v << " angle " << mesh[v].angle;
+          if (shows) {
+            EXPECT_TRUE(inRun[v]) << "vertex " << v << " angle " << mesh[v].angle;
+          }
         }
       }
     }

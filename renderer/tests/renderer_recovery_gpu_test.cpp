@@ -230,6 +230,42 @@ TEST_F(Recovery, AfterAFailedSubViewSetUpNothingReachesTheReleasedDevice) {
   EXPECT_GT(tags[1], 3000);
 }
 
+// The calibration dialog stays open while the mode changes (its seam switch
+// in the effect dialog, the layout commands): the new expander goes on drawing
+// its two views; after the dialog detaches, no later expander draws them.
+TEST_F(Recovery, CalibrationViewsOutliveModeChanges) {
+  int calibPresented = 0;
+  const auto sink = [&calibPresented](ViewId, std::shared_ptr<const PresentedPicture>) { ++calibPresented; };
+  const ViewId calib0 = RegisterView(32, 32, sink);
+  const ViewId calib1 = RegisterView(32, 32, sink);
+  extraViews = {calib0, calib1};
+  r->SetBufferSize(kViewW, kViewH, kPanoW, kPanoH);
+  r->SetInputs({kLens, kLens}, {kLens, kLens}, {1175, 10}, {1175, 10});
+  // Attached before any mode exists: the first expander draws them too.
+  ASSERT_EQ(r->InitCalibViews(calib0, calib1), S_OK);
+  struct Step {
+    int32_t mode;
+    bool detachFirst;
+    int presentsPerRender;  // both calibration views, or none
+  };
+  const Step steps[] = {
+      {EQRECT_BLEND_UD, false, 2}, {EQRECT_SHARP_UD, false, 2}, {EQRECT_SHARP_FB, false, 2},
+      {EQRECT_SINGLE, false, 0},  // one picture, no lens previews at all
+      {EQRECT_BLEND_FB, false, 2}, {EQRECT_BLEND_UD, true, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::Message() << "mode " << s.mode << (s.detachFirst ? " after detaching" : ""));
+    if (s.detachFirst) {
+      ASSERT_EQ(r->InitCalibViews(0, 0), S_OK);
+    }
+    ASSERT_TRUE(r->SetExpMode(s.mode));
+    Feed();
+    calibPresented = 0;
+    EXPECT_EQ(r->Render(nullptr), S_OK);
+    EXPECT_EQ(calibPresented, s.presentsPerRender);
+  }
+}
+
 // Presenting hands each window one picture per drawing and asks for nothing:
 // a render thread fed one RC_RENDER delivers exactly one picture per view,
 // also when the sink repaints from the picture, and then stays quiet.

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -232,4 +235,163 @@ TEST(GpuDevice, YUpIsTheTopRowAndWindingFollowsTheScreen) {
   picture = s.Draw(bottom);
   EXPECT_FALSE(Lit(picture, 0, 0));
   EXPECT_TRUE(Lit(picture, 0, FlatScene::kH - 1));
+}
+
+namespace {
+
+// Pass 0 reads only the position; pass 1 shows the vertex colour; pass 2 shows tex0.
+const char kTwoInputEffect[] =
+    "QVEFFECT 1\n"
+    "technique T\n"
+    "input POSITION vec3 inPosition\n"
+    "input COLOR vec4 inColour\n"
+    "var texture tex0\n"
+    "vertex 0 2\n"
+    "void main() { gl_Position = qvTargetPosition(vec4(inPosition, 1.0)); }\n"
+    "end\n"
+    "fragment 0\n"
+    "out vec4 c; void main() { c = vec4(1.0); }\n"
+    "end\n"
+    "vertex 1\n"
+    "out vec4 vColour;\n"
+    "void main() { vColour = inColour; gl_Position = qvTargetPosition(vec4(inPosition, 1.0)); }\n"
+    "end\n"
+    "fragment 1\n"
+    "in vec4 vColour; out vec4 c; void main() { c = vColour; }\n"
+    "end\n"
+    "fragment 2\n"
+    "out vec4 c; void main() { c = texture(tex0, vec2(0.5)); }\n"
+    "end\n";
+
+struct TwoInputScene {
+  std::shared_ptr<GpuDevice> device = MakeDevice();
+  std::shared_ptr<GpuEffect> effect;
+  std::shared_ptr<GpuInputLayout> layout;
+  std::shared_ptr<GpuTexture> target;
+  std::shared_ptr<GpuRenderTargetView> rtv;
+  std::shared_ptr<GpuBuffer> screen;  // one triangle over the whole target, red vertices
+  static constexpr uint32_t kW = 4, kH = 4;
+
+  TwoInputScene() {
+    std::string errors;
+    EXPECT_EQ(device->CreateEffectFromMemory(kTwoInputEffect, sizeof(kTwoInputEffect) - 1, &effect, &errors), S_OK)
+        << errors;
+    if (!effect) return;
+    const InputElementDesc elements[2] = {{"POSITION", 0, GpuFormat::R32G32B32_FLOAT, 0, 0},
+                                          {"COLOR", 0, GpuFormat::R32G32B32A32_FLOAT, 0, 12}};
+    EXPECT_EQ(device->CreateInputLayout(elements, 2, Pass(0), &layout), S_OK);
+    device->IASetInputLayout(layout);
+    EXPECT_EQ(device->CreateTexture2D(ColourTarget(kW, kH), nullptr, &target), S_OK);
+    EXPECT_EQ(device->CreateRenderTargetView(target, &rtv), S_OK);
+    const float v[3 * 7] = {-1, -1, 0, 1, 0, 0, 1, -1, 3, 0, 1, 0, 0, 1, 3, -1, 0, 1, 0, 0, 1};
+    BufferDesc d;
+    d.byteWidth = sizeof(v);
+    EXPECT_EQ(device->CreateBuffer(d, v, &screen), S_OK);
+  }
+
+  GpuEffectPass* Pass(uint32_t n) { return effect->GetTechniqueByName("T")->GetPassByIndex(n); }
+
+  void Begin() {
+    device->OMSetRenderTargets(rtv, nullptr);
+    Viewport vp;
+    vp.width = kW;
+    vp.height = kH;
+    device->RSSetViewports(vp);
+    RasterizerDesc none;
+    none.cullMode = GpuCull::None;
+    std::shared_ptr<GpuRasterizerState> rs;
+    EXPECT_EQ(device->CreateRasterizerState(none, &rs), S_OK);
+    device->RSSetState(rs);
+    const float black[4] = {0, 0, 0, 1};
+    device->ClearRenderTargetView(rtv, black);
+    device->IASetVertexBuffers(0, screen, 28, 0);
+    device->IASetPrimitiveTopology(GpuTopology::TriangleList);
+  }
+
+  std::vector<uint8_t> Picture() {
+    std::vector<uint8_t> out(kW * kH * 4);
+    EXPECT_EQ(device->ReadPixels(target, Rect{0, 0, kW, kH}, out.data(), kW * 4, out.size()), S_OK);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(GpuDevice, ALayoutMadeForOnePassFeedsTheInputsOfEveryPass) {
+  TwoInputScene s;
+  ASSERT_TRUE(s.device && s.effect && s.layout && s.screen);
+  s.Begin();
+  ASSERT_EQ(s.Pass(1)->Apply(0), S_OK);
+  s.device->Draw(3, 0);
+  const auto p = s.Picture();
+  // The vertices are red: pass 1 gets the colours although pass 0 never reads them.
+  EXPECT_EQ(p[0], 255);
+  EXPECT_EQ(p[1], 0);
+  EXPECT_EQ(p[2], 0);
+}
+
+TEST(GpuDevice, WorkBetweenApplyAndDrawLeavesThePassTexturesBound) {
+  TwoInputScene s;
+  ASSERT_TRUE(s.device && s.effect && s.layout && s.screen);
+  const uint32_t green = 0xFF00FF00u;  // bytes 00 FF 00 FF
+  std::vector<uint32_t> texels(4, green);
+  TextureDesc td = ColourTarget(2, 2);
+  std::shared_ptr<GpuTexture> picture;
+  SubresourceData init{texels.data(), 8};
+  ASSERT_EQ(s.device->CreateTexture2D(td, &init, &picture), S_OK);
+  std::shared_ptr<GpuShaderResourceView> view;
+  ASSERT_EQ(s.device->CreateShaderResourceView(picture, &view), S_OK);
+  ASSERT_EQ(s.effect->GetVariableByName("tex0")->AsShaderResource()->SetResource(view), S_OK);
+
+  TextureDesc dd = ColourTarget(2, 2);
+  dd.usage = GpuUsage::Dynamic;
+  dd.cpuAccessFlags = GPU_CPU_ACCESS_WRITE;
+  std::shared_ptr<GpuTexture> other, dynamic, copy;
+  ASSERT_EQ(s.device->CreateTexture2D(ColourTarget(2, 2), nullptr, &other), S_OK);
+  ASSERT_EQ(s.device->CreateTexture2D(dd, nullptr, &dynamic), S_OK);
+
+  // Each call that touches a texture, made after the pass was applied.
+  const std::vector<uint32_t> red(4, 0xFF0000FFu);
+  const std::function<void()> between[] = {
+      [&] { ASSERT_EQ(other->Update(nullptr, red.data(), 8), S_OK); },
+      [&] { ASSERT_EQ(s.device->CreateTexture2D(ColourTarget(2, 2), nullptr, &copy), S_OK); },
+      [&] { ASSERT_EQ(s.device->CopyResource(copy, other), S_OK); },
+      [&] {
+        MappedTexture m;
+        ASSERT_EQ(s.device->Map(dynamic, GpuMap::WriteDiscard, &m), S_OK);
+        s.device->Unmap(dynamic);
+      },
+  };
+  for (std::size_t k = 0; k < std::size(between); ++k) {
+    s.Begin();
+    ASSERT_EQ(s.Pass(2)->Apply(0), S_OK);
+    between[k]();
+    s.device->Draw(3, 0);
+    const auto p = s.Picture();
+    EXPECT_EQ(p[0], 0) << "call " << k;
+    EXPECT_EQ(p[1], 255) << "call " << k << " left the pass's texture unbound";
+    EXPECT_EQ(p[2], 0) << "call " << k;
+  }
+}
+
+TEST(GpuDevice, AStagingTextureKeepsItsInitialContents) {
+  auto device = MakeDevice();
+  ASSERT_TRUE(device);
+  const uint32_t w = 5, h = 3, pitch = 7 * 4;
+  auto src = Pattern(w, h, pitch);
+  TextureDesc sd;
+  sd.width = w;
+  sd.height = h;
+  sd.usage = GpuUsage::Staging;
+  sd.cpuAccessFlags = GPU_CPU_ACCESS_READ;
+  std::shared_ptr<GpuTexture> staging;
+  SubresourceData init{src.data(), pitch};
+  ASSERT_EQ(device->CreateTexture2D(sd, &init, &staging), S_OK);
+  MappedTexture m;
+  ASSERT_EQ(device->Map(staging, GpuMap::Read, &m), S_OK);
+  for (uint32_t y = 0; y < h; ++y)
+    EXPECT_EQ(0, std::memcmp(static_cast<uint8_t*>(m.data) + y * m.rowPitch, &src[y * pitch], w * 4)) << "row " << y;
+  device->Unmap(staging);
+  SubresourceData tooNarrow{src.data(), w * 4 - 4};
+  EXPECT_EQ(device->CreateTexture2D(sd, &tooNarrow, &staging), E_INVALIDARG);
 }
