@@ -30,6 +30,7 @@ struct CWorkThread::Shared {
   platform::Event stoppedEvent{true, false};  // the worker has ended
   bool stopWaiting = false;                   // a Stop from another thread is waiting (stateMutex)
   std::atomic<bool> stopTimedOut{false};      // a Stop gave up waiting for the worker
+  std::atomic<DiscardHook> discard{nullptr};  // frees what a discarded command owns
 
   // The worker is inside OnStart or OnMessage (stateMutex). The destructor waits for
   // it to clear before marking the object gone, so no call starts on a destroyed object.
@@ -57,7 +58,12 @@ struct CWorkThread::Shared {
     std::lock_guard<std::mutex> lock(stateMutex);
     return abandoned;
   }
-  // Takes the queue away and releases the senders of what was still queued.
+  // A command that will never be handled: what it owns is freed, its sender released.
+  void Discard(const CMsg& m) {
+    if (const DiscardHook hook = discard.load()) hook(m);
+    if (m.reply) m.reply->Complete(false);
+  }
+  // Takes the queue away and discards what was still queued.
   void ClearQueue() {
     std::unique_ptr<CMsgQueue> q;
     {
@@ -66,9 +72,7 @@ struct CWorkThread::Shared {
     }
     if (!q) return;
     CMsg m;
-    while (q->Pop(&m)) {
-      if (m.reply) m.reply->Complete(false);
-    }
+    while (q->Pop(&m)) Discard(m);
   }
 };
 
@@ -99,6 +103,8 @@ CWorkThread::~CWorkThread() {
   shared_->ClearQueue();
   DebugLog("CWorkThread::~CWorkThread", 127, "[0x%08X]%s was deleted\r\n", Low32(this), name_);
 }
+
+void CWorkThread::SetDiscardHook(DiscardHook hook) { shared_->discard = hook; }
 
 void CWorkThread::Start() {
   if (threadCreated_) return;
@@ -154,7 +160,7 @@ void CWorkThread::Run() {
       }
       if (!popped) break;
       if (!s->BeginCall()) {
-        if (m.reply) m.reply->Complete(false);
+        s->Discard(m);
         break;
       }
       OnMessage(&m);

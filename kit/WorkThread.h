@@ -41,6 +41,13 @@ class CWorkThread {
   DWORD GetThreadId() const { return threadId_; }
 
  protected:
+  // Called for every command discarded without OnMessage (stop, destruction);
+  // a command whose parameter owns a heap record frees it here. It may run
+  // after the object is gone, on any thread, so it is a plain function.
+  using DiscardHook = void (*)(const CMsg& msg);
+  // Set once, before Start.
+  void SetDiscardHook(DiscardHook hook);
+
   virtual void OnStart() = 0;
   // Every command in order; may also see MSGID_STOP, the stop wake-up, which it ignores.
   virtual void OnMessage(CMsg* msg) = 0;

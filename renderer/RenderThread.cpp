@@ -42,9 +42,18 @@ LensFieldCode UnpackCode(uintptr_t p) {
 
 }  // namespace
 
+namespace {
+// A lens offset's heap record belongs to its command: freed also when the
+// command is discarded at a stop.
+void FreeDiscardedRecord(const CMsg& msg) {
+  if (msg.id == RC_SET_LENS_OFFSET) delete reinterpret_cast<LensOffsetRecord*>(msg.p1);
+}
+}  // namespace
+
 CRenderThread::CRenderThread() : CWorkThread("RenderThread"), hold(std::make_shared<RendererHold>()) {
   hold->renderer.reset(new (std::nothrow) CQuorvanD3D);
   renderer = hold->renderer.get();
+  SetDiscardHook(&FreeDiscardedRecord);
 }
 
 CRenderThread::~CRenderThread() {
@@ -95,7 +104,11 @@ void CRenderThread::Run() {
 }
 
 void CRenderThread::OnMessage(CMsg* msg) {
-  if (msg == nullptr || renderer == nullptr) return;
+  if (msg == nullptr) return;
+  if (renderer == nullptr) {
+    FreeDiscardedRecord(*msg);  // no renderer to take it: the record still goes
+    return;
+  }
   CQuorvanD3D* r = renderer;
   CBaseExpander* e = r->Expander();
   const uintptr_t p1 = msg->p1, p2 = msg->p2, p3 = msg->p3, p4 = msg->p4;

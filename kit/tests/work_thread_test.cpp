@@ -134,6 +134,66 @@ TEST(CWorkThread, StopDuringLongCommandFinishesItDiscardsRestReleasesSenders) {
   EXPECT_FALSE(w.PostMsg(kRecord));
 }
 
+// Commands whose parameter owns a heap record: the worker frees it when it
+// handles the command, the discard hook when the command is thrown away.
+std::atomic<int> g_discarded{0};
+void CountDiscard(const CMsg& msg) {
+  if (msg.id == kRecord) {
+    delete reinterpret_cast<int*>(msg.p1);
+    ++g_discarded;
+  }
+}
+
+class COwningWorker : public CTestWorker {
+ public:
+  explicit COwningWorker(std::shared_ptr<Probe> probe) : CTestWorker(std::move(probe)) {
+    SetDiscardHook(&CountDiscard);
+  }
+
+ protected:
+  void OnMessage(CMsg* msg) override {
+    CTestWorker::OnMessage(msg);
+    if (msg->id == kRecord) delete reinterpret_cast<int*>(msg->p1);
+  }
+};
+
+TEST(CWorkThread, DiscardedCommandsFreeWhatTheyOwn) {
+  // Queued behind a blocking command when Stop comes.
+  {
+    g_discarded = 0;
+    auto probe = std::make_shared<Probe>();
+    COwningWorker w(probe);
+    w.Start();
+    ASSERT_TRUE(w.PostMsg(kBlock));
+    ASSERT_TRUE(probe->entered.Wait(5000));
+    ASSERT_TRUE(w.PostMsg(kRecord, reinterpret_cast<uintptr_t>(new int(1))));
+    ASSERT_TRUE(w.PostMsg(kRecord, reinterpret_cast<uintptr_t>(new int(2))));
+    std::thread stopper([&] { w.Stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    probe->gate.Set();
+    stopper.join();
+    EXPECT_EQ(g_discarded, 2);
+  }
+  // Still queued when the object is destroyed without a Stop.
+  {
+    g_discarded = 0;
+    auto probe = std::make_shared<Probe>();
+    auto w = std::make_unique<COwningWorker>(probe);
+    w->Start();
+    ASSERT_TRUE(w->PostMsg(kBlock));
+    ASSERT_TRUE(probe->entered.Wait(5000));
+    ASSERT_TRUE(w->PostMsg(kRecord, reinterpret_cast<uintptr_t>(new int(3))));
+    std::thread releaser([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      probe->gate.Set();
+    });
+    w->Stop();
+    w.reset();
+    releaser.join();
+    EXPECT_EQ(g_discarded, 1);
+  }
+}
+
 TEST(CWorkThread, StopTwiceStartAfterStopAndNeverStarted) {
   auto probe = std::make_shared<Probe>();
   {

@@ -56,6 +56,10 @@ TEST(RenderThreadStop, ACommandOutlastingStopKeepsTheRendererUntilItEnds) {
   t->Start();
   ASSERT_TRUE(t->PostMsg(RC_ZOOM, 1, 10));
   ASSERT_TRUE(WaitFor([] { return g_inside.load(); }, 5000));
+  // Lens offsets queued behind it are discarded by the stop; their heap records
+  // go with them (the sanitizer build's leak check sees one left behind).
+  for (uint8_t lens = 0; lens < 2; ++lens)
+    ASSERT_TRUE(t->PostMsg(RC_SET_LENS_OFFSET, reinterpret_cast<uintptr_t>(new LensOffsetRecord{lens, 1, 10, 2, 10})));
   t->Stop();  // gives up after its time-out: the command is still running
   delete t;
   EXPECT_FALSE(g_destroyed) << "the expander was freed under a running command";
