@@ -480,6 +480,9 @@ BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targe
   };
   try {
     if (!picture) ThrowQVUException(where, lineRead, 0);
+    // Playback may have left the decoder skipping pictures nothing refers to;
+    // the picture asked for may be one of them.
+    if (decoder_) decoder_->skip_frame = AVDISCARD_DEFAULT;
     AvFramePtr next = MakeAvFrame();
     if (!next) ThrowQVUException(where, lineRead, 0);
     if (exact && canDecodeForwardTo(targetPts)) {

@@ -126,6 +126,10 @@ class CFrameDecoder {
   virtual AVStream* GetAudioStream(int* index) const;
   // The frame number of a decoded picture of this movie (from its time stamp).
   int64_t PictureFrameNumber(const AVFrame* picture) const;
+  // Something other than this class's reading (playback) has moved the reader
+  // and the decoder: the next exact seek seeks instead of decoding on from
+  // where the last one stopped.
+  void ForgetPosition() { lastPicturePts_ = AV_NOPTS_VALUE; }
 
   virtual void Close();
 

@@ -37,6 +37,7 @@ void CFrameDecoderPlay::Close() {
   audioDecoder_.reset();
   swr_.reset();
   swrFormat_ = -1;
+  swrChannels_ = 0;
   if (videoPackets_) videoPackets_->Clear();
   if (audioPackets_) audioPackets_->Clear();
   if (audioFrames_) audioFrames_->Clear();
@@ -54,6 +55,7 @@ bool CFrameDecoderPlay::openAudio() {
   audioDecoder_.reset();
   swr_.reset();
   swrFormat_ = -1;
+  swrChannels_ = 0;
   const AVStream* stream = GetAudioStream(nullptr);
   if (!stream) return false;
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -413,7 +415,9 @@ int32_t CFrameDecoderPlay::AudioFrameToS16(const AVFrame* frame, int16_t* dst, i
     return ns * ch * 2;
   }
   // Any other sample format: converted to interleaved 16-bit, channels kept.
-  if (!swr_ || swrFormat_ != frame->format) {
+  // Set up again when the format or the channel count changes: a converter
+  // set up for more channels would read and write beyond this frame's samples.
+  if (!swr_ || swrFormat_ != frame->format || swrChannels_ != ch) {
     SwrContext* s = nullptr;
     AVChannelLayout layout;
     av_channel_layout_default(&layout, ch);
@@ -425,6 +429,7 @@ int32_t CFrameDecoderPlay::AudioFrameToS16(const AVFrame* frame, int16_t* dst, i
     }
     swr_.reset(s);
     swrFormat_ = frame->format;
+    swrChannels_ = ch;
   }
   uint8_t* out[1] = {reinterpret_cast<uint8_t*>(dst)};
   const int got =

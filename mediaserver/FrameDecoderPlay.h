@@ -97,7 +97,8 @@ class CFrameDecoderPlay : public CFrameDecoder {
 
   AvCodecContextPtr audioDecoder_;
   SwrContextPtr swr_;
-  int swrFormat_ = -1;
+  int swrFormat_ = -1;    // input sample format swr_ was set up for
+  int swrChannels_ = 0;   // input channel count swr_ was set up for
   bool firstPacket_ = true;
   bool resync_ = true;
   bool endOfFile_ = false;

@@ -20,8 +20,9 @@ class CPipeServer : public CPipeBase {
   // Closes both ends and whatever pipe is still waiting for its client. TRUE.
   virtual BOOL Close();
 
-  // Read, which gives up (FALSE, type -1) once watchFd is readable: the
-  // client's process has ended, even if something still holds its pipe ends.
+  // Read, which gives up (FALSE, type -1) once watchFd is readable and no
+  // block is waiting: the client's process has ended, even if something still
+  // holds its pipe ends. What it sent before it ended is still read.
   BOOL ReadWatched(void* block, int watchFd);
 
  private:
