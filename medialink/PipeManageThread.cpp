@@ -1,8 +1,11 @@
 #include "medialink/PipeManageThread.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "kit/DebugLog.h"
 #include "kit/QVUException.h"
@@ -32,7 +35,33 @@ CPipeManageThread::CPipeManageThread() : CThreadBase("PipeManage"), client(std::
 CPipeManageThread::~CPipeManageThread() { Stop(); }
 
 BOOL CPipeManageThread::Stop() {
+  // The thread writes what was posted before the quit (a Disconnect's ReqClose)
+  // and then ends. A server that has stopped reading would keep such a write,
+  // and this stop with it, waiting for ever: after a grace the pipes are shut
+  // down, which fails that write and every one after it.
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  std::thread watchdog;
+  const DWORD id = GetThreadId();
+  if (id != 0 && id != platform::GetCurrentThreadId() && platform::HasMessageQueue(id)) {
+    watchdog = std::thread([&] {
+      std::unique_lock<std::mutex> lock(doneMutex);
+      if (doneChanged.wait_for(lock, std::chrono::milliseconds(kStopGraceMs), [&] { return done; })) return;
+      lock.unlock();
+      std::lock_guard<std::mutex> ends(endsMutex);
+      client->Shutdown();
+    });
+  }
   const BOOL wasRunning = CThreadBase::Stop();
+  if (watchdog.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(doneMutex);
+      done = true;
+    }
+    doneChanged.notify_all();
+    watchdog.join();
+  }
   // The thread's epilogue has ended the reader; this covers a thread that never ran.
   client->Shutdown();
   StopReadThread();
@@ -193,6 +222,11 @@ void CPipeManageThread::CloseConnection() {
   // Shut down first: a reader blocked on live pipes wakes with a failure.
   client->Shutdown();
   StopReadThread();
+  CloseEnds();
+}
+
+void CPipeManageThread::CloseEnds() {
+  std::lock_guard<std::mutex> lock(endsMutex);
   client->Close();
 }
 
@@ -200,7 +234,12 @@ void CPipeManageThread::onConnect(DWORD id) {
   CloseConnection();
   ++generation;
   connectPending = true;
-  if (!client->Connect(u"decode", id)) {
+  BOOL connected;
+  {
+    std::lock_guard<std::mutex> lock(endsMutex);
+    connected = client->Connect(u"decode", id);
+  }
+  if (!connected) {
     ReportConnect(-1);
     return;
   }
@@ -208,13 +247,13 @@ void CPipeManageThread::onConnect(DWORD id) {
     ThrowIfZero(WriteRequest(ReqGetFileMapName), "CPipeManageThread::onConnect", 291);
   } catch (CQVUException* e) {
     LogException(e);
-    client->Close();
+    CloseEnds();
     ReportConnect(-1);
     return;
   }
   auto reader = std::make_unique<CPipeReadThread>(GetThreadId(), client.get(), generation);
   if (!reader->Start()) {
-    client->Close();
+    CloseEnds();
     ReportConnect(-1);
     return;
   }

@@ -25,8 +25,9 @@ class CPipeManageThread : public CThreadBase {
   ~CPipeManageThread() override;
 
   // Ends the thread. On its way out it shuts the pipes down, so the PipeRead
-  // thread ends even when the server hangs, and closes them. FALSE when the
-  // thread was not running.
+  // thread ends even when the server hangs, and closes them. A request write
+  // that a server no longer reading keeps waiting is failed after
+  // kStopGraceMs. FALSE when the thread was not running.
   BOOL Stop() override;
 
   void GetCallback(PipeEventCallback* fn, void** user);
@@ -62,6 +63,9 @@ class CPipeManageThread : public CThreadBase {
   // Connection attempts and their pause (defaults 100 x 100 ms).
   void SetConnectRetry(int tries, int pauseMs);
 
+  // How long Stop lets the thread finish its writes before it shuts the pipes down.
+  static constexpr int kStopGraceMs = 1000;
+
  protected:
   DWORD threadProc(uintptr_t param) override;
 
@@ -82,6 +86,8 @@ class CPipeManageThread : public CThreadBase {
   void Report(unsigned type, Make make);
   void ReportConnect(intptr_t result);
   void CloseConnection();
+  // Closes the pipe ends (PipeManage thread only); see endsMutex.
+  void CloseEnds();
   void Dispatch(UINT message, WPARAM wParam);
 
   void onConnect(DWORD id);
@@ -112,6 +118,10 @@ class CPipeManageThread : public CThreadBase {
   PipeEventCallback callback = nullptr;
   void* user = nullptr;
   std::unique_ptr<CPipeClient> client;
+  // Held while the PipeManage thread opens or closes the pipe ends, so the
+  // shutdown of a stop that waited too long never reaches a closed (and
+  // perhaps reused) descriptor.
+  std::mutex endsMutex;
   std::mutex readerMutex;  // guards readThread
   std::unique_ptr<CPipeReadThread> readThread;
   MapEntry entries[3];

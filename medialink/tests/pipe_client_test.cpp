@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -284,20 +285,38 @@ TEST_F(PipeClientTest, ShutdownIsBounded) {
     std::function<void(FakeServer&)> server;
     bool disconnectFirst;
   };
+  // A server stuck in one request reads no more: the requests behind it fill
+  // the pipe until the writer blocks. The server comes unstuck 8 s after the
+  // first of them at the latest.
+  std::atomic<bool> unstick{false};
+  auto stuck = [this, &unstick](FakeServer& s) {
+    const auto until = Clock::now() + std::chrono::seconds(8);
+    s.SetHandler(ReqSeek, [&unstick, until](const PipeMessage&, PipeMessage*) {
+      while (!unstick && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return false;
+    });
+    for (int i = 0; i < 2000; ++i) pipe.Seek(1, 2);
+    ASSERT_TRUE(s.WaitRequests(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
   const Case cases[] = {
       {"server hangs, disconnect then stop", [](FakeServer& s) { s.Hang(true); }, true},
       {"server hangs, stop only", [](FakeServer& s) { s.Hang(true); }, false},
       {"server died", [](FakeServer& s) { s.Drop(); }, true},
       {"server answers", [](FakeServer&) {}, true},
+      {"server stops reading, disconnect then stop", stuck, true},
+      {"server stops reading, stop only", stuck, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    unstick = false;
     Connect();
     c.server(*server);
     const auto start = Clock::now();
     if (c.disconnectFirst) pipe.Disconnect();
     EXPECT_TRUE(pipe.Stop());
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    unstick = true;
     EXPECT_TRUE(server->WaitEnded());
     server.reset();
     ASSERT_TRUE(pipe.Start());

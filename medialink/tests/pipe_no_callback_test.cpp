@@ -34,9 +34,14 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   CountIfWatched();
   return std::malloc(size ? size : 1);
 }
+// The compiler pairs the library's operator new with free here and warns;
+// both sides of this pair are the malloc-based replacements above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
