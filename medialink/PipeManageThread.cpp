@@ -1,7 +1,5 @@
 #include "medialink/PipeManageThread.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +8,7 @@
 #include "kit/DebugLog.h"
 #include "kit/QVUException.h"
 #include "medialink/PipeReadThread.h"
+#include "platform/os/Event.h"
 
 namespace {
 
@@ -39,29 +38,19 @@ BOOL CPipeManageThread::Stop() {
   // and then ends. A server that has stopped reading would keep such a write,
   // and this stop with it, waiting for ever: after a grace the pipes are shut
   // down, which fails that write and every one after it.
-  std::mutex doneMutex;
-  std::condition_variable doneChanged;
-  bool done = false;
+  platform::Event stopped(true, false);
   std::thread watchdog;
   const DWORD id = GetThreadId();
   if (id != 0 && id != platform::GetCurrentThreadId() && platform::HasMessageQueue(id)) {
     watchdog = std::thread([&] {
-      std::unique_lock<std::mutex> lock(doneMutex);
-      if (doneChanged.wait_for(lock, std::chrono::milliseconds(kStopGraceMs), [&] { return done; })) return;
-      lock.unlock();
+      if (stopped.Wait(kStopGraceMs)) return;
       std::lock_guard<std::mutex> ends(endsMutex);
       client->Shutdown();
     });
   }
   const BOOL wasRunning = CThreadBase::Stop();
-  if (watchdog.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(doneMutex);
-      done = true;
-    }
-    doneChanged.notify_all();
-    watchdog.join();
-  }
+  stopped.Set();
+  if (watchdog.joinable()) watchdog.join();
   // The thread's epilogue has ended the reader; this covers a thread that never ran.
   client->Shutdown();
   StopReadThread();

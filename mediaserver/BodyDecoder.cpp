@@ -437,9 +437,6 @@ int32_t CBodyDecoder::SetAudioTarget(int32_t index, CAudioPacketQueue* queue) {
 
 BOOL CBodyDecoder::PlayStart() {
   if (!singleFile_) return FALSE;
-  // Playback reads and decodes on its own: a later seek must not decode on
-  // from where the last seek left the movie.
-  files_[0].player->ForgetPosition();
   // From the picture the last single-file seek showed, start offset included.
   if (!files_[0].player->PlayStart(files_[0].startOffset + singleFileTarget(lastSinglePos_))) {
     SetErrorInfo("CBodyDecoder::PlayStart", 461, 0);

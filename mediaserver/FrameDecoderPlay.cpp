@@ -132,6 +132,9 @@ BOOL CFrameDecoderPlay::PlayStart(int64_t frame) {
     AVStream* stream = GetVideoStream(&index);
     if (!stream || !decoder_) ThrowQVUException(kWhere, 50, 0);
     startPts_ = FrameToStreamPts(format_.get(), frame, stream);
+    // Playback moves the reader and the decoder on its own: a later seek must
+    // not decode on from where the last seek left the movie.
+    ForgetPosition();
     const int r = av_seek_frame(format_.get(), index, startPts_, AVSEEK_FLAG_BACKWARD);
     ThrowIfNegative(r, kWhere, 53);
     avcodec_flush_buffers(decoder_.get());

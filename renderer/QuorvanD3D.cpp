@@ -307,10 +307,11 @@ BOOL CQuorvanD3D::SetExpMode(int32_t newMode) {
   return TRUE;
 }
 
-void CQuorvanD3D::fillContext(RenderContext* ctx) const {
+void CQuorvanD3D::fillContext(RenderContext* ctx, bool withViews) const {
   ctx->device = device.get();
   ctx->effect = effect.get();
-  for (int v = 0; v < kViewCount; ++v) ctx->views[v] = views[v];
+  if (withViews)
+    for (int v = 0; v < kViewCount; ++v) ctx->views[v] = views[v];
   ctx->inputs[0] = inputView[0];
   ctx->inputs[1] = inputView[1];
 }
@@ -318,12 +319,10 @@ void CQuorvanD3D::fillContext(RenderContext* ctx) const {
 HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity) {
   if (!device || !expander) return D3DERR_INVALIDCALL;
   RenderContext ctx;
-  fillContext(&ctx);
   // A picture drawn for read-back (an export step) needs only the panorama:
   // the windows keep their last picture instead of paying for the sphere,
   // the lens previews and their presentation on every exported frame.
-  if (destination != nullptr)
-    for (ViewTarget& v : ctx.views) v = ViewTarget{};
+  fillContext(&ctx, destination == nullptr);
   return expander->RenderAll(&ctx, destination, destination ? capacity : 0);
 }
 

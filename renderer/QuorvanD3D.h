@@ -98,7 +98,8 @@ class CQuorvanD3D {
   void releaseInput(int lens);
   void releaseView(int index);
   BOOL SetInput(uint8_t lens, FrameSize16 size, LensFieldCode code);
-  void fillContext(RenderContext* ctx) const;
+  // Without views nothing is drawn into or presented to a window.
+  void fillContext(RenderContext* ctx, bool withViews = true) const;
 
   std::shared_ptr<platform::GpuDevice> device;
   platform::GpuFormat format = platform::GpuFormat::R8G8B8A8_UNORM;
