@@ -11,11 +11,3 @@ std::string NewProjectName(const std::string& folder,
   }
   return name;
 }
-
-std::string ProjectTitle(const std::string& fileName) {
-  const size_t slash = fileName.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = fileName.rfind('.');
-  const size_t end = dot == std::string::npos || dot < start ? fileName.size() : dot;
-  return fileName.substr(start, end - start);
-}

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-inline constexpr char kProjectExtension[] = ".zxvr";
+#include "app/core/ProjectPath.h"
 
 // exists is asked about folder joined with each candidate name. Returns the
 // file name (no folder). The name is only a title, nothing is created under
@@ -13,6 +13,3 @@ inline constexpr char kProjectExtension[] = ".zxvr";
 // than searching on.
 std::string NewProjectName(const std::string& folder,
                            const std::function<bool(const std::string& path)>& exists);
-
-// The title shown for a project file name: the name without its extension.
-std::string ProjectTitle(const std::string& fileName);

@@ -5,8 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "mediaserver/Protocol.h"
+
+// Longest path text in UTF-16 units: the wire's path field less its terminator.
+inline constexpr size_t kMaxPathUnits = kPathUnits - 1;
+
+// True when the UTF-8 path fits kMaxPathUnits UTF-16 units; a longer one is
+// refused rather than cut.
+bool FitsPathField(std::string_view utf8Path);
 
 inline bool SameFraction(const Rational64& a, const Rational64& b) {
   return a.num == b.num && a.den == b.den;

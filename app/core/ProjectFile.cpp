@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/os/Text.h"
+#include "app/core/ProjectData.h"
 #include "platform/os/UniqueFd.h"
 
 namespace {
@@ -43,6 +43,7 @@ constexpr EntryTemplate kSourceEntries[9] = {
     {0x3000, kLong, 0},  {0x3001, kLong, 0},      {0x4000, kLong, 0},
     {0x4001, kUndefined, 0}, {0x4002, kUndefined, 0}, {0x4003, kUndefined, 0},
 };
+static_assert(ProjectFile::kMaxSourcePathUnits == kMaxPathUnits);
 static_assert(ProjectFile::kMainBlockOffset + 18 * ProjectFile::kEntrySize ==
               ProjectFile::kSourceBlockOffset[0]);
 static_assert(ProjectFile::kSourceBlockOffset[0] + 9 * ProjectFile::kEntrySize ==
@@ -104,12 +105,7 @@ bool OutOfLine(std::string_view text) { return text.size() + 1 > 4; }
 
 ProjectFileStatus CheckSourcePath(std::string_view path) {
   if (path.empty()) return ProjectFileStatus::SourcePathMissing;
-  // Each UTF-8 byte gives at most one UTF-16 unit: only long paths need counting.
-  if (path.size() > ProjectFile::kMaxSourcePathUnits &&
-      platform::Utf8ToUtf16(path).size() > ProjectFile::kMaxSourcePathUnits) {
-    return ProjectFileStatus::SourcePathTooLong;
-  }
-  return ProjectFileStatus::Ok;
+  return FitsPathField(path) ? ProjectFileStatus::Ok : ProjectFileStatus::SourcePathTooLong;
 }
 
 class Writer {
@@ -328,7 +324,8 @@ ProjectFileStatus ProjectFile::Parse(std::span<const uint8_t> bytes, ProjectFile
 }
 
 ProjectFileStatus ProjectFile::Load(const std::string& path, ProjectFileRecord* record) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking, so a named pipe in place of the file cannot stall the open.
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return ProjectFileStatus::CannotOpen;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return ProjectFileStatus::ReadFailed;

@@ -81,7 +81,7 @@ class ProjectFile {
   // above it is refused before it is read into memory.
   static constexpr uint64_t kMaxFileSize = 16u << 20;
   // Longest source path in UTF-16 units, terminator not counted.
-  static constexpr size_t kMaxSourcePathUnits = 259;
+  static constexpr size_t kMaxSourcePathUnits = 259;  // kMaxPathUnits of ProjectData.h
 
   // The file's bytes for record. Refuses (bytes left empty) a record the
   // reader would reject: a source path that is empty or too long, or a file

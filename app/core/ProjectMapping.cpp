@@ -41,13 +41,6 @@ int64_t HighHalf(int32_t v) { return static_cast<uint32_t>(v) >> 16; }
 
 }  // namespace
 
-std::string OutputPathForProject(const std::string& projectPath) {
-  const size_t slash = projectPath.rfind('/');
-  const size_t dot = projectPath.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return projectPath.substr(0, hasExtension ? dot : projectPath.size()) + ".mp4";
-}
-
 ProjectFileRecord ProjectToRecord(const ProjectData& d, const std::string& projectPath) {
   const ExportSettings& ex = d.exportSettings;
   const EffectSettings& fx = d.effect;

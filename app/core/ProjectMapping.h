@@ -6,10 +6,7 @@
 
 #include "app/core/ProjectData.h"
 #include "app/core/ProjectFile.h"
-
-// The export's default output for a project file: its folder and name with
-// ".mp4" in place of its extension ("/p/trip.zxvr" -> "/p/trip.mp4").
-std::string OutputPathForProject(const std::string& projectPath);
+#include "app/core/ProjectPath.h"
 
 // The record written for data saved at projectPath: mode 'I', byte 35 = 2,
 // numbers packed and narrowed to the low 32 bits as the format has them.

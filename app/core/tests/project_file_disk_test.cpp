@@ -127,6 +127,10 @@ TEST_F(ProjectFileDisk, LoadRefusesWhatIsNoProjectFile) {
   EXPECT_EQ(ProjectFile::Load(Path("none.zxvr"), &record), ProjectFileStatus::CannotOpen);
   EXPECT_EQ(ProjectFile::Load(dir_, &record), ProjectFileStatus::CannotOpen);
 
+  const std::string fifo = Path("fifo.zxvr");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ProjectFile::Load(fifo, &record), ProjectFileStatus::CannotOpen);  // and no hang
+
   const std::string huge = Path("huge.zxvr");
   WriteFile(huge, {1});
   ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(ProjectFile::kMaxFileSize + 1)), 0);
