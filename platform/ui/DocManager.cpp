@@ -102,6 +102,11 @@ Document* DocManager::OpenDocumentFile(const QString& path) {
   return document_.get();
 }
 
+bool DocManager::ProcessShellCommand(const QStringList& arguments) {
+  if (arguments.isEmpty() || arguments.first().isEmpty()) return OnFileNew();
+  return OpenDocumentFile(arguments.first()) != nullptr;
+}
+
 bool DocManager::DoPromptFileName(QString& fileName, const QString& title, bool openDialog) {
   const std::optional<QString> chosen = openDialog ? Choosers().Open(Frame(), title, fileName, Filters())
                                                    : Choosers().Save(Frame(), title, fileName, Filters());

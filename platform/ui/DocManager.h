@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -63,6 +64,9 @@ class DocManager : public CommandTarget {
   // again. Null when cancelled or when the open failed (the document is then
   // as it was).
   Document* OpenDocumentFile(const QString& path);
+  // The command line (without the program's name): no argument makes a new
+  // document, else the first argument is opened. False when that failed.
+  bool ProcessShellCommand(const QStringList& arguments);
 
   // Asks the user for a file: `fileName` holds the proposal on entry and the
   // chosen full path on return. True when the user confirmed.

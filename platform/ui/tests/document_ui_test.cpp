@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "platform/ui/Command.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/DroppedFiles.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/tests/support/TestApp.h"
 
@@ -292,6 +295,24 @@ TEST_F(DocumentTest, NewThenSaveAsPromptsWithTheTitleAndTakesTheNewPath) {
   EXPECT_TRUE(manager->OnCommand(kIdFileOpen));
   EXPECT_EQ(doc->data, "fresh");
   EXPECT_FALSE(manager->OnCommand(4242));
+}
+
+TEST_F(DocumentTest, CommandLineOpensItsFileOrMakesANewDocument) {
+  WriteAll(Path("c.zxvr"), "GOODfrom the command line");
+  EXPECT_TRUE(manager->ProcessShellCommand({Path("c.zxvr")}));
+  EXPECT_EQ(doc->data, "from the command line");
+  EXPECT_FALSE(manager->ProcessShellCommand({Path("missing.zxvr")}));
+  EXPECT_EQ(doc->GetPathName(), Path("c.zxvr"));
+  EXPECT_TRUE(manager->ProcessShellCommand({}));
+  EXPECT_TRUE(doc->GetPathName().isEmpty());
+  EXPECT_EQ(doc->GetTitle(), "Untitled");
+}
+
+TEST_F(DocumentTest, DroppedFilesAreTheLocalOnes) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/m/a.MP4"), QUrl("https://example.org/x.zxvr"), QUrl::fromLocalFile("/p/b c.zxvr")});
+  EXPECT_EQ(DroppedFiles(&data), (QStringList{"/m/a.MP4", "/p/b c.zxvr"}));
+  EXPECT_TRUE(DroppedFiles(nullptr).isEmpty());
 }
 
 TEST_F(DocumentTest, UpdateAllViewsSkipsTheSender) {
