@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -42,6 +43,15 @@ void Mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons
   QCoreApplication::sendEvent(w, &e);
 }
 
+void MoveTo(QWidget* w, QPoint global) {
+  QMouseEvent e(QEvent::MouseMove, QPointF(w->mapFromGlobal(global)), QPointF(global), Qt::NoButton, Qt::LeftButton,
+                Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// Without a window system (offscreen) the window is moved and resized by hand.
+bool ByHand() { return QGuiApplication::platformName() == "offscreen"; }
+
 TEST(FramelessWindow, DraggingTheAreaMovesTheWindow) {
   platform::ui::test::TestApp();
   QWidget window(nullptr, Qt::FramelessWindowHint);
@@ -51,17 +61,33 @@ TEST(FramelessWindow, DraggingTheAreaMovesTheWindow) {
   FramelessWindow frameless(&window);
   frameless.AddDragArea(&caption);
   window.show();
+  if (!ByHand()) GTEST_SKIP() << "the window system moves the window";
   const QPoint before = window.pos();
-  // Global positions follow a moving window here, so the move is given as one step.
+  const QPoint press = caption.mapToGlobal(QPoint(10, 10));
   Mouse(&caption, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
-  QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(window.mapToGlobal(QPoint(14 + 30, 14 + 20))),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&caption, &move);
-  Mouse(&caption, QEvent::MouseButtonRelease, {40, 30}, Qt::NoButton);
-  // Either the system moves it (nothing to see here) or it was moved by hand.
-  if (window.pos() != before) {
-    EXPECT_EQ(window.pos(), before + QPoint(30, 20));
-  }
+  MoveTo(&caption, press + QPoint(30, 20));
+  Mouse(&caption, QEvent::MouseButtonRelease, caption.mapFromGlobal(press + QPoint(30, 20)), Qt::NoButton);
+  EXPECT_EQ(window.pos(), before + QPoint(30, 20));
+  // Pressing elsewhere in the window does not move it.
+  Mouse(&window, QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton);
+  MoveTo(&window, window.mapToGlobal(QPoint(250, 150)));
+  EXPECT_EQ(window.pos(), before + QPoint(30, 20));
+}
+
+TEST(FramelessWindow, PressingAnEdgeResizesTheWindow) {
+  platform::ui::test::TestApp();
+  QWidget window(nullptr, Qt::FramelessWindowHint);
+  window.setGeometry(100, 100, 400, 300);
+  window.setMinimumSize(200, 150);
+  FramelessWindow frameless(&window, 4);
+  window.show();
+  if (!ByHand()) GTEST_SKIP() << "the window system resizes the window";
+  const QRect before = window.geometry();
+  const QPoint press = window.mapToGlobal(QPoint(1, 150));  // the left edge
+  Mouse(&window, QEvent::MouseButtonPress, {1, 150}, Qt::LeftButton);
+  MoveTo(&window, press + QPoint(-20, 0));
+  Mouse(&window, QEvent::MouseButtonRelease, window.mapFromGlobal(press + QPoint(-20, 0)), Qt::NoButton);
+  EXPECT_EQ(window.geometry(), before.adjusted(-20, 0, 0, 0));
 }
 
 }  // namespace
