@@ -1,0 +1,437 @@
+#include "app/MainFrame.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+#include "app/AppMessages.h"
+#include "app/EisInfo.h"
+#include "app/QuorvanDoc.h"
+#include "app/ResourceHelpers.h"
+#include "app/controls/FlatSplitterWnd.h"
+#include "app/controls/PlaceHolder.h"
+#include "app/controls/Processing.h"
+#include "app/controls/SeekBar.h"
+#include "app/controls/SeekBarView.h"
+#include "app/res/ResourceIds.h"
+#include "app/views/LeftView.h"
+#include "app/views/MenuView.h"
+#include "app/views/QuorvanView.h"
+#include "app/views/RenderPosting.h"
+#include "kit/DebugLog.h"
+#include "kit/TextConv.h"
+#include "medialink/MediaCtrl.h"
+#include "medialink/PipeManageThread.h"
+#include "mediaserver/BodyFileMap.h"
+#include "platform/os/Process.h"
+#include "platform/ui/DocManager.h"
+#include "platform/ui/DroppedFiles.h"
+#include "platform/ui/FramelessWindow.h"
+#include "platform/ui/MessageBox.h"
+#include "renderer/RenderThread.h"
+
+namespace {
+
+CRenderThread* Render() { return CRenderThread::GetInstance(); }
+
+void PostRender(int32_t id, uintptr_t p1 = 0, uintptr_t p2 = 0, uintptr_t p3 = 0, uintptr_t p4 = 0) {
+  PostRenderCommand(id, p1, p2, p3, p4);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(platform::ui::DocManager* manager)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      platform::ui::MessageTarget(this),
+      docManager(manager),
+      pipeThread(std::make_unique<CPipeManageThread>()),
+      mediaCtrl(std::make_unique<CMediaCtrl>(this, &renderSink)) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setMinimumSize(kMinWidth, kMinHeight);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(40, 40, 40));
+  setPalette(pal);
+  pipeThread->SetCallback(&CMainFrame::OnPipeEvent, this);
+  pipeThread->Start();
+  platform::ui::SetMainWindowId(Id());
+}
+
+CMainFrame::~CMainFrame() {
+  Shutdown();
+  delete exportProgress;
+  exportProgress = nullptr;
+  delete processing;
+  processing = nullptr;
+  if (platform::ui::MainWindowId() == Id()) platform::ui::SetMainWindowId(0);
+}
+
+CQuorvanDoc* CMainFrame::GetDocument() const {
+  return docManager ? static_cast<CQuorvanDoc*>(docManager->GetDocument()) : nullptr;
+}
+
+int CMainFrame::ServerPid() const { return serverProcess ? serverProcess->pid() : 0; }
+
+QRect CMainFrame::InitialGeometry(const QRect& screen) {
+  return QRect(screen.x() + (screen.width() - kWidth) / 2, screen.y() + (screen.height() - kHeight) / 2, kWidth,
+               kHeight);
+}
+
+bool CMainFrame::Create() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  setGeometry(InitialGeometry(screen ? screen->geometry() : QRect(0, 0, kWidth, kHeight)));
+  setWindowTitle(docManager ? docManager->Template().windowTitle : QString());
+  QImage icon;
+  if (LoadPngResource(icon, IDR_MAINFRAME)) setWindowIcon(QPixmap::fromImage(icon));
+
+  const uint32_t self = uint32_t(::getpid());
+  StartMediaServer(self);
+  if (!pipeThread->Connect(self)) {
+    platform::ui::Boxes().Show(this, "Pipe Connect failed!", "Error", platform::ui::MbIcon::Exclamation,
+                               platform::ui::MbButtons::Ok);
+    EndServer();
+    return false;
+  }
+  if (!OnCreateClient()) return false;
+  frameless = std::make_unique<platform::ui::FramelessWindow>(this, 4);
+  if (menuView) frameless->AddDragArea(menuView);
+  // An ended server is reaped and, when it ends on its own, reported.
+  serverWatch = new QTimer(this);
+  connect(serverWatch, &QTimer::timeout, this, [this] { CheckServer(); });
+  serverWatch->start(1000);
+  return true;
+}
+
+bool CMainFrame::StartMediaServer(uint32_t processId) {
+  const QString folder = GetModuleFolder();
+  std::string error;
+  serverProcess = platform::Process::Spawn((folder + "QVFrmServer").toStdString(), {std::to_string(processId)}, &error);
+  if (!serverProcess) {
+    DebugLog(__func__, __LINE__, "media server not started: %s", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CMainFrame::OnCreateClient() {
+  outerSplitter = new controls::CFlatSplitterWnd(this);
+  if (!outerSplitter->CreateStatic(this, 3, 1)) return false;
+  outerSplitter->EnableTracking(false);
+  menuView = new CMenuView();
+  outerSplitter->SetPane(0, 0, menuView);
+  outerSplitter->SetRowInfo(0, 30, 0);
+
+  innerSplitter = new controls::CFlatSplitterWnd();
+  innerSplitter->CreateStatic(nullptr, 1, 2);
+  outerSplitter->SetPane(1, 0, innerSplitter);
+  outerSplitter->SetRowInfo(1, 800, 100);
+  leftView = new CLeftView();
+  previewView = new CQuorvanView();
+  leftView->SetDocument(GetDocument());
+  previewView->SetDocument(GetDocument());
+  menuView->SetDocument(GetDocument());
+  innerSplitter->SetPane(0, 0, leftView);
+  innerSplitter->SetPane(0, 1, previewView);
+  innerSplitter->SetColumnInfo(0, 100, 0);
+  innerSplitter->SetColumnInfo(1, 700, 0);
+
+  seekBarView = new controls::CSeekBarView();
+  outerSplitter->SetPane(2, 0, seekBarView);
+  outerSplitter->SetRowInfo(2, 50, 0);
+  outerSplitter->setGeometry(rect());
+
+  PostRender(RC_INITIALIZE, previewView->preview.ViewHandle());
+  layoutReady = 1;
+  return true;
+}
+
+int CMainFrame::LayoutRows() {
+  const int h = height();
+  if (!outerSplitter || !seekBarView) return h - kCaptionRowHeight;
+  const int m = MiddleRowHeight(h);
+  outerSplitter->SetRowInfo(0, kCaptionRowHeight, 0);
+  outerSplitter->SetRowInfo(1, m, 0);
+  outerSplitter->SetRowInfo(2, 0, 0);
+  outerSplitter->RecalcLayout();
+  return m;
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!layoutReady) return;
+  outerSplitter->setGeometry(rect());
+  CQuorvanDoc* doc = GetDocument();
+  if (doc && doc->viewMode) {
+    LayoutRows();
+    innerSplitter->SetColumnInfo(0, 0, 0);
+    innerSplitter->RecalcLayout();
+    return;
+  }
+  const int m = LayoutRows();
+  if (!leftView || !previewView) return;
+  if (leftView->panelMaximized) {
+    innerSplitter->SetColumnInfo(0, width(), 0);
+  } else if (previewView->panelMaximized) {
+    innerSplitter->SetColumnInfo(0, 0, 0);
+  } else {
+    const int w = leftView->CalcSourceColumnWidth(m);
+    innerSplitter->SetColumnInfo(0, w, 0);
+    innerSplitter->SetTrackLimits(w, 2 * previewView->toolButtonWidth + 30);
+  }
+  innerSplitter->RecalcLayout();
+}
+
+void CMainFrame::OnPanelMaximize(int panel, bool maximize) {
+  if (!leftView || !innerSplitter) return;
+  const int w = leftView->CalcSourceColumnWidth(height());
+  if (panel == 0) {
+    innerSplitter->SetColumnInfo(0, maximize ? width() : w, 0);
+  } else if (panel == 1) {
+    innerSplitter->SetColumnInfo(0, maximize ? 0 : w, 0);
+  }
+  innerSplitter->RecalcLayout();
+}
+
+void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {
+  auto* frame = static_cast<CMainFrame*>(user);
+  const platform::ui::WindowId to = frame->Id();
+  using platform::ui::MessageBlock;
+  using platform::ui::PostWindowMessage;
+  switch (type) {
+    case PIPE_EV_CONNECT:
+      PostWindowMessage(to, WM_APP_SERVER_STATUS, uintptr_t(PipeConnectResult(data)), 0);
+      return;
+    case PIPE_EV_MOVIE_INFO: {
+      std::unique_ptr<MovieInfo> info(static_cast<MovieInfo*>(data));
+      PostWindowMessage(to, WM_APP_MOVIE_INFO, uintptr_t(info.get()), 0, MessageBlock::Own(std::move(info)));
+      return;
+    }
+    case PIPE_EV_FILES_OPENED: {
+      std::unique_ptr<FilesOpenedData> opened(static_cast<FilesOpenedData*>(data));
+      if (!opened) return;
+      auto reply = std::make_unique<FileOpenReply>();
+      std::memcpy(reply.get(), opened->reply, sizeof(FileOpenReply));
+      PostWindowMessage(to, WM_APP_MEDIA_OPENED, uintptr_t(opened->bodyView), uintptr_t(reply.get()),
+                        MessageBlock::Own(std::move(reply)));
+      return;
+    }
+    case PIPE_EV_SEEK_COMPLETE: {
+      std::unique_ptr<SeekCompleteData> seek(static_cast<SeekCompleteData*>(data));
+      if (!seek) return;
+      auto reply = std::make_unique<SeekReply>();
+      reply->frames[0] = seek->frame0;
+      reply->frames[1] = seek->frame1;
+      PostWindowMessage(to, WM_APP_FRAME_READY, uintptr_t(seek->bodyView), uintptr_t(reply.get()),
+                        MessageBlock::Own(std::move(reply)));
+      return;
+    }
+    case PIPE_EV_EXPORT_STARTED:
+    case PIPE_EV_EXPORT_FRAME: {
+      std::unique_ptr<ExportFrameData> step(static_cast<ExportFrameData*>(data));
+      const uint32_t id = type == PIPE_EV_EXPORT_STARTED ? WM_APP_EXPORT_STARTED : WM_APP_EXPORT_STEP;
+      PostWindowMessage(to, id, uintptr_t(step.get()), 0, MessageBlock::Own(std::move(step)));
+      return;
+    }
+    case PIPE_EV_AUDIO_SYNC: {
+      std::unique_ptr<AudioSyncResult> result(static_cast<AudioSyncResult*>(data));
+      PostWindowMessage(to, WM_APP_SYNC_RESULT, uintptr_t(result.get()), 0, MessageBlock::Own(std::move(result)));
+      return;
+    }
+    default:
+      DeletePipeEventData(type, data);
+      return;
+  }
+}
+
+bool CMainFrame::PostOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, platform::DropHook drop) {
+  platform::ui::MessageBlock block;
+  if (message == WM_APP_FRAME_READY) block = platform::ui::MessageBlock::Own(std::unique_ptr<SeekReply>(reinterpret_cast<SeekReply*>(lParam)));
+  if (platform::ui::PostWindowMessage(Id(), message, wParam, lParam, std::move(block))) return true;
+  (void)drop;  // the block, freed with the message, was what the hook frees
+  return false;
+}
+
+void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
+  switch (msg.id) {
+    case WM_COMMAND:
+      if (CommandCodeOf(msg.wParam) == BN_CLICKED && !OnCommand(CommandIdOf(msg.wParam))) {
+        if (platform::ui::CommandTarget* app = platform::ui::AppCommandTarget()) app->OnCommand(CommandIdOf(msg.wParam));
+      }
+      break;
+    case WM_CLOSE:
+      close();
+      break;
+    case WM_APP_SERVER_STATUS:
+      OnServerStatus(intptr_t(msg.wParam));
+      break;
+    case WM_APP_MOVIE_INFO:
+      break;  // the open movies dialog's; the block goes with the message
+    case WM_APP_OPEN_SOURCES:
+      OnOpenSources();
+      break;
+    case WM_APP_MEDIA_OPENED:
+      OnMediaOpened(msg.block.Get(), reinterpret_cast<const void*>(msg.wParam));
+      break;
+    case WM_APP_REQUEST_FRAME:
+      RequestFrame(HighWord(msg.lParam), LowWord(msg.lParam));
+      break;
+    case WM_APP_FRAME_READY:
+      OnFrameReady(reinterpret_cast<const void*>(msg.wParam));
+      PostRender(RC_MATCH_COLOUR_RENDER);
+      break;
+    case WM_APP_SEEK_START_MARK:
+    case WM_APP_SEEK_END_MARK:
+      OnCutMarkMoved(msg.id == WM_APP_SEEK_START_MARK, HighWord(msg.lParam), LowWord(msg.lParam));
+      break;
+    case WM_APP_PANEL_MAXIMIZE:
+      OnPanelMaximize(int(msg.wParam), msg.lParam != 0);
+      break;
+    case WM_APP_AUDIO_SYNC:
+      OnAudioSyncRequest();
+      break;
+    case WM_APP_SYNC_RESULT:
+      if (auto* result = static_cast<AudioSyncResult*>(msg.block.Get())) OnSyncResult(*result);
+      delete processing;
+      processing = nullptr;
+      break;
+    case WM_APP_EFFECT_CLOSED:
+      OnEffectClosed(msg.wParam != 0, static_cast<const EffectSettings*>(msg.block.Get()));
+      break;
+    case WM_APP_CALIBRATION_CLOSED:
+      OnCalibrationClosed();
+      break;
+    case WM_APP_PLAY_PAUSE:
+      OnPlayPause(int(msg.wParam));
+      break;
+    case WM_APP_PLAYBACK_NOTIFY:
+      OnPlaybackNotify(int(msg.wParam), int(msg.lParam));
+      break;
+    default:
+      break;  // WM_APP_SEEK and the export messages are handled elsewhere
+  }
+}
+
+bool CMainFrame::OnCommand(int id) {
+  switch (id) {
+    case ID_OPEN_MOVIES:
+      OpenMovies(QString(), QString());
+      return true;
+    case ID_EFFECT:
+      OnEffect();
+      return true;
+    case ID_CALIBRATION:
+      OnCalibration();
+      return true;
+    case ID_LAYOUT_UP_DOWN:
+      OnLayout(0);
+      return true;
+    case ID_LAYOUT_FRONT_BACK:
+      OnLayout(1);
+      return true;
+    case ID_RESET_VIEW:
+      OnResetView();
+      return true;
+    case ID_EDIT_SYNC:
+    case ID_AUDIO_SYNC:
+      return true;  // the button posts WM_APP_AUDIO_SYNC itself
+    case ID_APP_EXIT:
+      close();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMainFrame::OnServerStatus(intptr_t status) {
+  if (status == 0) {
+    connected = true;
+    return;
+  }
+  connectFailed = true;
+  // A server that never connected is of no use: end it, then say so.
+  EndServer();
+  platform::ui::Boxes().Show(this, "QVFS Connect Failed!!", "Error", platform::ui::MbIcon::Exclamation,
+                             platform::ui::MbButtons::Ok);
+}
+
+void CMainFrame::CheckServer() {
+  if (!serverProcess || shutDown) return;
+  if (serverProcess->IsAlive()) return;
+  int status = 0;
+  serverProcess->Wait(0, &status);
+  DebugLog(__func__, __LINE__, "media server ended (status %d)", status);
+  serverProcess.reset();
+}
+
+void CMainFrame::EndServer() {
+  if (!serverProcess) return;
+  if (!serverProcess->Wait(kServerExitGraceMs)) {
+    DebugLog(__func__, __LINE__, "media server did not end; ending it");
+    serverProcess->Kill(SIGTERM);
+    if (!serverProcess->Wait(1000)) {
+      serverProcess->Kill(SIGKILL);
+      serverProcess->Wait(-1);
+    }
+  }
+  serverProcess.reset();
+}
+
+void CMainFrame::Shutdown() {
+  if (shutDown) return;
+  shutDown = true;
+  if (serverWatch) serverWatch->stop();
+  if (mediaCtrl) mediaCtrl->Stop();
+  if (CRenderThread* r = Render()) r->Stop();
+  if (pipeThread) {
+    pipeThread->Disconnect();
+    pipeThread->Stop();
+  }
+  EndServer();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  CQuorvanDoc* doc = GetDocument();
+  if (doc && !doc->SaveModified()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  Shutdown();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+  OnDropFiles(platform::ui::DroppedFiles(e->mimeData()));
+  e->acceptProposedAction();
+}
+
+void CMainFrame::OnDropFiles(const QStringList& files) {
+  QStringList movies;
+  for (const QString& file : files) {
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || file.indexOf(QLatin1Char('/'), dot) >= 0) continue;
+    const QString ext = file.mid(dot + 1).toLower();
+    if (ext == "mp4") {
+      movies << file;
+      if (movies.size() == 2) break;
+    } else if (ext == "zxvr") {
+      // Only the project is opened, never the other files of the drop.
+      if (docManager) docManager->OpenDocumentFile(file);
+      return;
+    }
+  }
+  if (!movies.isEmpty()) OpenMovies(movies.value(0), movies.value(1));
+}

@@ -1,0 +1,171 @@
+// The main window and the controller of the program: it starts and connects
+// the media server, lays out the caption bar, the source and preview panels
+// and the seek-bar row, turns pipe events into window messages and carries
+// out the program's workflows on the user-interface thread.
+#pragma once
+
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "medialink/MediaOwner.h"
+#include "medialink/RenderThreadSink.h"
+#include "platform/ui/Command.h"
+#include "platform/ui/WindowMessages.h"
+
+class CMediaCtrl;
+class CPipeManageThread;
+class CQuorvanDoc;
+class CLeftView;
+class CQuorvanView;
+class CMenuView;
+namespace controls {
+class CFlatSplitterWnd;
+class CProcessing;
+class CSeekBarView;
+}  // namespace controls
+namespace platform {
+class Process;
+class FramelessWindow;
+}  // namespace platform
+namespace platform::ui {
+class DocManager;
+class FramelessWindow;
+}  // namespace platform::ui
+struct EffectSettings;
+struct AudioSyncResult;
+
+class CMainFrame : public QWidget,
+                   public platform::ui::MessageTarget,
+                   public platform::ui::CommandTarget,
+                   public IMediaOwner {
+ public:
+  static constexpr int kWidth = 800;
+  static constexpr int kHeight = 600;
+  static constexpr int kMinWidth = 640;
+  static constexpr int kMinHeight = 480;
+  static constexpr int kCaptionRowHeight = 50;
+  // How long the frame lets an ended connection's server go before it ends it.
+  static constexpr int kServerExitGraceMs = 3000;
+
+  explicit CMainFrame(platform::ui::DocManager* docManager);
+  ~CMainFrame() override;
+
+  // Starts the media server, asks the pipe thread to connect and builds the
+  // client area. False when the window must not come up.
+  bool Create();
+
+  // The window's place on a screen: centred, kWidth x kHeight.
+  static QRect InitialGeometry(const QRect& screen);
+  // The middle row's height for a client height (the caption row is 50 high,
+  // the seek-bar row none).
+  static int MiddleRowHeight(int clientHeight) { return std::max(1, clientHeight - kCaptionRowHeight); }
+
+  CQuorvanDoc* GetDocument() const;
+  CLeftView* SourcePanel() const { return leftView; }
+  CQuorvanView* PreviewPanel() const { return previewView; }
+  CMenuView* MenuView() const { return menuView; }
+  CPipeManageThread* Pipe() const { return pipeThread.get(); }
+  bool IsConnected() const { return connected; }
+  bool ConnectFailed() const { return connectFailed; }
+  // The server's process id (0 when none was started).
+  int ServerPid() const;
+  bool ExportRunning() const { return exportProgress != nullptr; }
+
+  // The pipe-manage thread's callback: copies and posts, nothing else.
+  static void OnPipeEvent(unsigned type, void* data, void* user);
+
+  void OnAppMessage(platform::ui::AppMessage& msg) override;
+  bool OnCommand(int id) override;
+  bool PostOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, platform::DropHook drop) override;
+
+  // Lays the rows out and returns the middle row's height.
+  int LayoutRows();
+  // Opens the open movies dialog (with up to two preset paths) and a new project.
+  void OpenMovies(const QString& movieA, const QString& movieB);
+  // The files of a drop, in order: the movies to open, or a project to open.
+  void OnDropFiles(const QStringList& files);
+  void OnPanelMaximize(int panel, bool maximize);
+
+  // Workflows.
+  void OnOpenSources();
+  void OnMediaOpened(const void* reply, const void* view);
+  void RequestFrame(uint16_t position, uint16_t range);
+  void OnFrameReady(const void* view);
+  void OnCutMarkMoved(bool start, uint16_t position, uint16_t range);
+  void OnAudioSyncRequest();
+  void OnSyncResult(const AudioSyncResult& result);
+  void OnEffect();
+  void OnEffectClosed(bool applied, const EffectSettings* settings);
+  void OnCalibration();
+  void OnCalibrationClosed();
+  void OnLayout(int32_t newLayout);
+  void OnResetView();
+  void OnPlayPause(int button);
+  void OnPlaybackNotify(int kind, int percent);
+  bool SendFrameBuffers(const void* view);
+  void EnableControls(bool enable);
+  void SendLayoutMode();
+  void ApplyEffectSettings();
+  // The expansion mode for a view mode flag, blending and layout.
+  static int32_t ExpansionMode(bool viewMode, int32_t blending, int32_t layout);
+
+  int32_t requestInFlight = 0;
+  int32_t pendingPosition = -1;
+  int32_t pendingRange = -1;
+  int32_t blending = 1;
+  int32_t layout = 1;
+  struct LensInfo {
+    uint16_t angle = 0;
+    uint16_t divisor = 1;
+  } lensInfo[2];
+  int32_t effectDlgOpen = 0;
+  int32_t calibrationDlgOpen = 0;
+  int32_t exportState = 0;
+  std::string outputPath;
+  struct PictureSize {
+    int32_t width = 0;
+    int32_t height = 0;
+  } pictureSize[2];
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  bool StartMediaServer(uint32_t processId);
+  bool OnCreateClient();
+  void OnServerStatus(intptr_t status);
+  // Ends the media link and the server; safe to call twice.
+  void Shutdown();
+  // Ends the server process: it has a grace to go by itself, then it is ended.
+  void EndServer();
+  void CheckServer();
+  void StopPlayback();
+  void StartPlayback();
+
+  platform::ui::DocManager* docManager;
+  controls::CFlatSplitterWnd* outerSplitter = nullptr;
+  controls::CFlatSplitterWnd* innerSplitter = nullptr;
+  CMenuView* menuView = nullptr;
+  CLeftView* leftView = nullptr;
+  CQuorvanView* previewView = nullptr;
+  controls::CSeekBarView* seekBarView = nullptr;
+  std::unique_ptr<platform::ui::FramelessWindow> frameless;
+  int32_t layoutReady = 0;
+  std::unique_ptr<platform::Process> serverProcess;
+  std::unique_ptr<CPipeManageThread> pipeThread;
+  CRenderThreadSink renderSink;
+  std::unique_ptr<CMediaCtrl> mediaCtrl;
+  QWidget* exportProgress = nullptr;
+  controls::CProcessing* processing = nullptr;
+  bool connected = false;
+  bool connectFailed = false;
+  bool shutDown = false;
+  class QTimer* serverWatch = nullptr;
+};

@@ -1,0 +1,280 @@
+// What the main frame does between the user and the rest of the system once it
+// runs: opening movies, picture requests, cut marks, sound synchronisation,
+// effects, calibration, layout and view-mode playback.
+#include <QString>
+
+#include <cstring>
+
+#include "app/AppMessages.h"
+#include "app/EisInfo.h"
+#include "app/MainFrame.h"
+#include "app/PathText.h"
+#include "app/QuorvanDoc.h"
+#include "app/controls/FlatSplitterWnd.h"
+#include "app/controls/Processing.h"
+#include "app/controls/SeekBar.h"
+#include "app/views/LeftView.h"
+#include "app/views/MenuView.h"
+#include "app/views/QuorvanView.h"
+#include "app/views/RenderPosting.h"
+#include "medialink/MediaControl.h"
+#include "medialink/MediaCtrl.h"
+#include "medialink/PipeManageThread.h"
+#include "mediaserver/BodyFileMap.h"
+#include "platform/ui/DocManager.h"
+#include "renderer/RenderThread.h"
+
+namespace {
+
+const BodyFrameHeader* FrameHeader(const void* view) { return static_cast<const BodyFrameHeader*>(view); }
+
+}  // namespace
+
+int32_t CMainFrame::ExpansionMode(bool viewMode, int32_t blendingValue, int32_t layoutValue) {
+  if (viewMode) return 4;
+  if (blendingValue != 0) return layoutValue == 1 ? 1 : 0;
+  return layoutValue == 1 ? 3 : 2;
+}
+
+void CMainFrame::StopPlayback() {
+  if (mediaCtrl) mediaCtrl->Stop();
+}
+
+void CMainFrame::StartPlayback() {
+  CQuorvanDoc* doc = GetDocument();
+  if (!doc || !mediaCtrl) return;
+  char16_t path[kPathUnits];
+  if (!PathToWide(doc->projectData.source[0].path, path)) return;
+  mediaCtrl->Start(pipeThread.get(), path);
+}
+
+void CMainFrame::OnOpenSources() {
+  StopPlayback();
+  EnableControls(false);
+  CQuorvanDoc* doc = GetDocument();
+  if (!doc) return;
+  FileOpenRequest request{};
+  FileOpenEntry* entries[2] = {&request.files[0], &request.files[1]};
+  for (int i = 0; i < 2; ++i) {
+    const SourceFileInfo& source = doc->projectData.source[i];
+    const EisInfo eis = source.path.empty() ? EisInfo{} : ReadEisInfo(source.path);
+    lensInfo[i] = {eis.first, 10};
+    PathToWide(source.path, entries[i]->path);
+    entries[i]->startOffset = source.syncOffset;
+  }
+  doc->viewMode = (doc->projectData.source[0].path.empty() || doc->projectData.source[1].path.empty()) ? 1 : 0;
+  if (doc->viewMode) doc->SetModifiedFlag(false);
+  pipeThread->OpenFiles(&request);
+  if (!innerSplitter || !leftView || !previewView) return;
+  const int m = LayoutRows();
+  if (doc->viewMode) {
+    innerSplitter->EnableTracking(false);
+    innerSplitter->SetColumnInfo(0, 0, 0);
+  } else {
+    innerSplitter->EnableTracking(true);
+    const int w = leftView->CalcSourceColumnWidth(m);
+    innerSplitter->SetColumnInfo(0, w, 0);
+    innerSplitter->SetTrackLimits(w, 2 * previewView->toolButtonWidth + 30);
+  }
+  innerSplitter->RecalcLayout();
+}
+
+void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
+  StopPlayback();
+  CQuorvanDoc* doc = GetDocument();
+  const auto* reply = static_cast<const FileOpenReply*>(replyBlock);
+  if (doc && reply) {
+    blending = doc->projectData.effect.blending;
+    layout = doc->projectData.layout;
+    const FileOpenResult* results[2] = {&reply->file0, &reply->file1};
+    for (int i = 0; i < 2; ++i) {
+      SourceFileInfo source = doc->projectData.source[i];
+      source.width = results[i]->width;
+      source.height = results[i]->height;
+      source.duration = {results[i]->duration, results[i]->timeBaseDen};
+      source.frameRate = {results[i]->frameRateNum, results[i]->frameRateDen};
+      doc->SetSourceInfo(source, i);
+    }
+    doc->UpdateAllViews(nullptr, 1);
+    if (leftView) leftView->OnUpdate(1);
+    if (previewView) previewView->OnUpdate(1);
+    if (doc->viewMode) StartPlayback();
+  }
+  if (previewView) {
+    previewView->SetLayoutRadio(layout);
+    if (view) {
+      const BodyFrameHeader* header = FrameHeader(view);
+      for (int i = 0; i < 2; ++i) pictureSize[i] = {header->records[i].width, header->records[i].height};
+      PostSetInputs(lensInfo[0].angle, lensInfo[0].divisor, lensInfo[1].angle, lensInfo[1].divisor,
+                    uint16_t(pictureSize[0].width), uint16_t(pictureSize[0].height), uint16_t(pictureSize[1].width),
+                    uint16_t(pictureSize[1].height));
+    }
+  }
+  if (leftView) PostRenderCommand(RC_INIT_SUB_VIEWS, leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
+  EnableControls(true);
+  SendLayoutMode();
+  SendFrameBuffers(view);
+  ApplyEffectSettings();
+  if (doc) {
+    for (uint8_t i = 0; i < 2; ++i) {
+      const LensCalibration& lens = doc->projectData.calibration.lens[i];
+      PostSetRoll(lens.roll, i);
+      PostSetLensOffset(lens.pan, lens.tilt, i);
+      PostSetRadiusCoef(lens.distance, i);
+    }
+  }
+  PostRenderCommand(RC_MATCH_COLOUR_RENDER);
+}
+
+bool CMainFrame::SendFrameBuffers(const void* view) {
+  if (!view) return false;
+  const BodyFrameHeader* header = FrameHeader(view);
+  for (uint8_t i = 0; i < 2; ++i) {
+    const BodyFrameRecord& record = header->records[i];
+    if (record.width == 0) continue;
+    const auto* pixels = static_cast<const uint8_t*>(view) + record.offset;
+    SendSetBuffer(i, pixels, record.lineSize, uint32_t(record.lineSize) * record.height);
+  }
+  return true;
+}
+
+void CMainFrame::EnableControls(bool enable) {
+  CQuorvanDoc* doc = GetDocument();
+  if (previewView) previewView->ShowControlsForMode(enable, doc && doc->viewMode);
+  if (leftView) leftView->EnableControls(enable);
+  if (menuView) {
+    for (QWidget* button : {static_cast<QWidget*>(&menuView->closeButton), static_cast<QWidget*>(&menuView->maximizeButton),
+                            static_cast<QWidget*>(&menuView->minimizeButton), static_cast<QWidget*>(&menuView->fileMenuButton),
+                            static_cast<QWidget*>(&menuView->helpMenuButton)}) {
+      button->setEnabled(enable);
+    }
+  }
+}
+
+void CMainFrame::SendLayoutMode() {
+  CQuorvanDoc* doc = GetDocument();
+  PostRenderCommand(RC_SET_EXP_MODE, uint32_t(ExpansionMode(doc && doc->viewMode, blending, layout)));
+}
+
+void CMainFrame::ApplyEffectSettings() {
+  CQuorvanDoc* doc = GetDocument();
+  if (!doc) return;
+  const EffectSettings& e = doc->projectData.effect;
+  if (e.sharpnessEnabled == 1 && e.sharpnessLevel >= 0 && e.sharpnessLevel <= 5) {
+    PostRenderCommand(RC_SET_SHARPEN, uint32_t(6 - e.sharpnessLevel), 1);
+  } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 6) {
+    PostRenderCommand(RC_SET_BLUR, 2, 5);
+  } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 7) {
+    PostRenderCommand(RC_SET_BLUR, 1, 1);
+  } else {
+    PostRenderCommand(RC_SET_SHARPEN, 0, 1);
+  }
+  PostRenderCommand(RC_SET_BRIGHTNESS, uint32_t(e.brightness), 100);
+  PostRenderCommand(RC_SET_CONTRAST, uint32_t(e.contrast), 100);
+  PostRenderCommand(RC_SET_SATURATION, uint32_t(e.saturation), 100);
+}
+
+void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
+  if (requestInFlight) {
+    pendingPosition = position;
+    pendingRange = range;
+    return;
+  }
+  requestInFlight = 1;
+  CQuorvanDoc* doc = GetDocument();
+  if (!doc || !doc->viewMode) {
+    if (!pipeThread->Seek(position, range)) requestInFlight = 0;
+    return;
+  }
+  if (mediaCtrl && mediaCtrl->GetThreadId() != 0) {
+    if (!mediaCtrl->Seek(position, range)) requestInFlight = 0;
+  } else {
+    requestInFlight = 0;
+  }
+}
+
+void CMainFrame::OnFrameReady(const void* view) {
+  requestInFlight = 0;
+  if (!SendFrameBuffers(view)) return;
+  PostRenderCommand(RC_RENDER);
+  if (pendingPosition != -1 && pendingRange != -1) {
+    platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
+                                    MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
+    pendingPosition = -1;
+    pendingRange = -1;
+  }
+}
+
+void CMainFrame::OnCutMarkMoved(bool start, uint16_t position, uint16_t range) {
+  if (CQuorvanDoc* doc = GetDocument()) doc->SetCutPosition(start, position, range);
+  RequestFrame(position, range);
+}
+
+void CMainFrame::OnAudioSyncRequest() {
+  if (!processing) {
+    processing = new controls::CProcessing();
+    if (!processing->Create(frameGeometry(), this)) {
+      delete processing;
+      processing = nullptr;
+    }
+  }
+  pipeThread->AudioSync();
+}
+
+void CMainFrame::OnSyncResult(const AudioSyncResult& result) {
+  if (CQuorvanDoc* doc = GetDocument()) {
+    for (int i = 0; i < 2; ++i) {
+      SourceFileInfo source = doc->projectData.source[i];
+      source.syncOffset = result.offsets[i];
+      doc->SetSourceInfo(source, i);
+    }
+  }
+  pipeThread->SetStartOffsets(&result);
+  if (previewView) {
+    previewView->seekBar.SetPos(0);
+    pipeThread->Seek(0, previewView->seekBar.GetRangeMax());
+  }
+}
+
+void CMainFrame::OnEffectClosed(bool applied, const EffectSettings* settings) {
+  if (!effectDlgOpen) return;
+  effectDlgOpen = 0;
+  CQuorvanDoc* doc = GetDocument();
+  if (applied && settings && doc) {
+    doc->SetEffectSettings(*settings);
+    blending = settings->blending;
+  }
+  SendLayoutMode();
+  ApplyEffectSettings();
+  update();
+}
+
+void CMainFrame::OnCalibrationClosed() { calibrationDlgOpen = 0; }
+
+void CMainFrame::OnLayout(int32_t newLayout) {
+  layout = newLayout;
+  if (CQuorvanDoc* doc = GetDocument()) doc->SetLayout(newLayout);
+  SendLayoutMode();
+  PostRenderCommand(RC_RENDER);
+}
+
+void CMainFrame::OnResetView() { PostRenderCommand(RC_RESET_VIEW); }
+
+void CMainFrame::OnPlayPause(int button) {
+  CQuorvanDoc* doc = GetDocument();
+  if (!doc || !doc->viewMode || !mediaCtrl || mediaCtrl->GetThreadId() == 0) return;
+  if (button == 0) mediaCtrl->Play();
+  if (button == 1) mediaCtrl->Pause();
+}
+
+void CMainFrame::OnPlaybackNotify(int kind, int percent) {
+  CQuorvanDoc* doc = GetDocument();
+  if (!doc || !doc->viewMode || !previewView) return;
+  if (kind == 0) {
+    previewView->seekBar.SetPos(uint16_t(percent));
+  } else if (kind == 1) {
+    previewView->playing = false;
+    previewView->playButton.show();
+    previewView->pauseButton.hide();
+  }
+}
