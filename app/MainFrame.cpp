@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "app/AppMessages.h"
+#include "app/DropChoice.h"
 #include "app/EisInfo.h"
 #include "app/QuorvanDoc.h"
 #include "app/ResourceHelpers.h"
@@ -113,9 +115,13 @@ bool CMainFrame::Create() {
 }
 
 bool CMainFrame::StartMediaServer(uint32_t processId) {
-  const QString folder = GetModuleFolder();
+  // Beside the program, as installed; a build's test programs find it in QV_BIN_DIR.
+  QString program = GetModuleFolder() + "QVFrmServer";
+  if (!QFileInfo(program).isExecutable() && !qEnvironmentVariableIsEmpty("QV_BIN_DIR")) {
+    program = qEnvironmentVariable("QV_BIN_DIR") + "/QVFrmServer";
+  }
   std::string error;
-  serverProcess = platform::Process::Spawn((folder + "QVFrmServer").toStdString(), {std::to_string(processId)}, &error);
+  serverProcess = platform::Process::Spawn(program.toStdString(), {std::to_string(processId)}, &error);
   if (!serverProcess) {
     DebugLog(__func__, __LINE__, "media server not started: %s", error.c_str());
     return false;
@@ -419,19 +425,10 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 }
 
 void CMainFrame::OnDropFiles(const QStringList& files) {
-  QStringList movies;
-  for (const QString& file : files) {
-    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || file.indexOf(QLatin1Char('/'), dot) >= 0) continue;
-    const QString ext = file.mid(dot + 1).toLower();
-    if (ext == "mp4") {
-      movies << file;
-      if (movies.size() == 2) break;
-    } else if (ext == "zxvr") {
-      // Only the project is opened, never the other files of the drop.
-      if (docManager) docManager->OpenDocumentFile(file);
-      return;
-    }
+  const DropChoice choice = ChooseDroppedFiles(files);
+  if (!choice.project.isEmpty()) {
+    if (docManager) docManager->OpenDocumentFile(choice.project);
+  } else if (!choice.movies.isEmpty()) {
+    OpenMovies(choice.movies.value(0), choice.movies.value(1));
   }
-  if (!movies.isEmpty()) OpenMovies(movies.value(0), movies.value(1));
 }
