@@ -3,7 +3,6 @@
 #include <array>
 
 #include "app/res/ResourceIds.h"
-#include "app/views/ViewIds.h"
 
 namespace views {
 
