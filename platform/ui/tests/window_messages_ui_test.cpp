@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/tests/support/TestApp.h"
+
+using namespace platform::ui;
+using platform::ui::test::ProcessEventsUntil;
+using platform::ui::test::TestApp;
+
+namespace {
+
+std::atomic<int> liveBlocks{0};
+
+struct CountedBlock {
+  explicit CountedBlock(int v) : value(v) { ++liveBlocks; }
+  ~CountedBlock() { --liveBlocks; }
+  int value;
+};
+
+MessageBlock Counted(int v) { return MessageBlock::Own(std::make_unique<CountedBlock>(v)); }
+
+class Receiver : public QWidget, public MessageTarget {
+ public:
+  Receiver() : MessageTarget(this) {}
+  void OnAppMessage(AppMessage& msg) override {
+    ids.push_back(msg.id);
+    params.push_back(msg.wParam);
+    if (takeBlocks) taken.push_back(msg.block.Take<CountedBlock>());
+  }
+  std::vector<uint32_t> ids;
+  std::vector<uintptr_t> params;
+  bool takeBlocks = false;
+  std::vector<std::unique_ptr<CountedBlock>> taken;
+};
+
+class WindowMessages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    liveBlocks = 0;
+  }
+};
+
+TEST_F(WindowMessages, PostingToAGoneWindowFailsAndFreesTheBlock) {
+  WindowId id;
+  {
+    Receiver r;
+    id = r.Id();
+    ASSERT_NE(id, 0);
+  }
+  EXPECT_FALSE(PostWindowMessage(id, 0x8001, 0, 0, Counted(1)));
+  EXPECT_EQ(liveBlocks, 0);
+  EXPECT_FALSE(PostWindowMessage(0, 0x8001, 0, 0, Counted(2)));
+  EXPECT_EQ(liveBlocks, 0);
+}
+
+TEST_F(WindowMessages, QueuedMessagesOfAWindowThatGoesAreFreed) {
+  auto r = std::make_unique<Receiver>();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(PostWindowMessage(r->Id(), 0x8002, i, 0, Counted(i)));
+  EXPECT_EQ(liveBlocks, 5);
+  r.reset();
+  EXPECT_EQ(liveBlocks, 0);
+  QCoreApplication::sendPostedEvents();  // nothing left to deliver to the dead window
+}
+
+TEST_F(WindowMessages, BlockIsFreedAfterHandlingUnlessTaken) {
+  Receiver r;
+  ASSERT_TRUE(PostWindowMessage(r.Id(), 0x8006, 7, 9, Counted(1)));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return r.ids.size() == 1; }));
+  EXPECT_EQ(r.params[0], 7u);
+  EXPECT_EQ(liveBlocks, 0);
+
+  r.takeBlocks = true;
+  ASSERT_TRUE(PostWindowMessage(r.Id(), 0x8006, 0, 0, Counted(42)));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return r.ids.size() == 2; }));
+  ASSERT_EQ(r.taken.size(), 1u);
+  ASSERT_NE(r.taken[0], nullptr);
+  EXPECT_EQ(r.taken[0]->value, 42);
+  EXPECT_EQ(liveBlocks, 1);
+  r.taken.clear();
+  EXPECT_EQ(liveBlocks, 0);
+}
+
+TEST_F(WindowMessages, TakeWithTheWrongTypeGivesNothingAndKeepsTheBlock) {
+  MessageBlock b = Counted(3);
+  EXPECT_EQ(b.Take<int>(), nullptr);
+  EXPECT_TRUE(b);
+  EXPECT_EQ(liveBlocks, 1);
+  b = MessageBlock();
+  EXPECT_EQ(liveBlocks, 0);
+}
+
+TEST_F(WindowMessages, PostsFromAnotherThreadArriveInOrder) {
+  Receiver r;
+  constexpr int kCount = 500;
+  const WindowId id = r.Id();
+  std::thread poster([id] {
+    for (int i = 0; i < kCount; ++i) PostWindowMessage(id, 0x8008, i, 0, Counted(i));
+  });
+  poster.join();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return r.params.size() == kCount; }));
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(r.params[i], uintptr_t(i));
+  EXPECT_EQ(liveBlocks, 0);
+}
+
+TEST_F(WindowMessages, WindowGoingWhileAnotherThreadPostsLeaksNothing) {
+  std::atomic<bool> stop{false};
+  auto r = std::make_unique<Receiver>();
+  const WindowId id = r->Id();
+  std::thread poster([&] {
+    while (!stop) PostWindowMessage(id, 0x8008, 0, 0, Counted(0));
+  });
+  ProcessEventsUntil([&] { return r->ids.size() > 20; });
+  r.reset();
+  stop = true;
+  poster.join();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(liveBlocks, 0);
+}
+
+TEST_F(WindowMessages, IdsAreNotReusedAndTheMainWindowIdClearsWithItsWindow) {
+  WindowId first;
+  {
+    Receiver r;
+    first = r.Id();
+    SetMainWindowId(first);
+    EXPECT_EQ(MainWindowId(), first);
+    EXPECT_EQ(FindWindowObject(first), &r);
+  }
+  EXPECT_EQ(MainWindowId(), 0);
+  EXPECT_EQ(FindWindowObject(first), nullptr);
+  Receiver next;
+  EXPECT_NE(next.Id(), first);
+}
+
+}  // namespace
