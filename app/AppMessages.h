@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "platform/os/Types.h"  // WM_APP
+
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 // wParam: low 16 bits the command id, high 16 bits the notification code
 // (0 = a click); lParam: the sending control's window id, or 0 for a menu item.
 inline constexpr uint32_t WM_COMMAND = 0x0111;
 
-inline constexpr uint32_t WM_APP = 0x8000;
 inline constexpr uint32_t WM_APP_SERVER_STATUS = 0x8001;
 inline constexpr uint32_t WM_APP_MOVIE_INFO = 0x8002;
 inline constexpr uint32_t WM_APP_OPEN_SOURCES = 0x8003;
