@@ -42,6 +42,7 @@ TEST(BusyOverlay, VeilsItsParentAndFollowsItsSize) {
   RecordingWindow window;
   CProcessing overlay;
   ASSERT_TRUE(overlay.Create(window.rect(), &window));
+  window.show();
   window.resize(500, 320);
   EXPECT_EQ(overlay.geometry(), QRect(0, 0, 500, 320));
   // The veil is black at 192/255 over what lies below it.

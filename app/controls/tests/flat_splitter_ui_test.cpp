@@ -8,10 +8,9 @@ using namespace controls::test;
 
 namespace {
 
-class FlatSplitterTest : public ::testing::Test {
+class FlatSplitterTest : public ControlsTest {
  protected:
   void SetUp() override {
-    InitApp();
     host.resize(800, 600);
     ASSERT_TRUE(split.CreateStatic(&host, 1, 2));
     split.SetPane(0, 0, new QWidget);

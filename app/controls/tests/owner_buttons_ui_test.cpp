@@ -17,9 +17,8 @@ using namespace controls::test;
 
 namespace {
 
-class OwnerButtonsTest : public ::testing::Test {
+class OwnerButtonsTest : public ControlsTest {
  protected:
-  void SetUp() override { InitApp(); }
   RecordingWindow window;
 };
 
@@ -159,7 +158,9 @@ TEST_F(OwnerButtonsTest, DisabledRadioShowsOnlyItsCaptionInDarkGrey) {
   bool darkText = false, white = false;
   for (int y = 0; y < off.height(); ++y) {
     for (int x = 0; x < off.width(); ++x) {
-      if (x < 25) ASSERT_EQ(off.pixelColor(x, y), background) << "no picture at " << x << "," << y;
+      if (x < 25) {
+        ASSERT_EQ(off.pixelColor(x, y), background) << "no picture at " << x << "," << y;
+      }
       darkText |= off.pixelColor(x, y) == QColor(40, 40, 40);
       white |= off.pixelColor(x, y) == QColor(Qt::white);
     }

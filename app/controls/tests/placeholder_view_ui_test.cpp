@@ -39,10 +39,9 @@ std::shared_ptr<const platform::PresentedPicture> Picture(int w, int h, std::uin
   return pic;
 }
 
-class PlaceHolderTest : public ::testing::Test {
+class PlaceHolderTest : public ControlsTest {
  protected:
   void SetUp() override {
-    InitApp();
     CPlaceHolder::SetRenderRequest([this] { ++renders; });
   }
   void TearDown() override { CPlaceHolder::SetRenderRequest({}); }

@@ -12,10 +12,9 @@ namespace {
 constexpr int kId = 1061;
 
 // The preview's bar with its marks, 220 pixels wide (usable width 200), range 0..100.
-class SeekBarTest : public ::testing::Test {
+class SeekBarTest : public ControlsTest {
  protected:
   void SetUp() override {
-    InitApp();
     SeekBarParams params;
     params.marksEnabled = true;
     params.fillPlayed = true;
@@ -124,13 +123,14 @@ TEST_F(SeekBarTest, MarksPostOnlyTheirMessageAndNeverMeet) {
 
 TEST_F(SeekBarTest, MarkRightAndBottomEdgesDoNotGrab) {
   bar.SetMarker(true, 40);  // 84..89 x 0..15
+  // (86, 16) is the thumb's first row: a jump of the thumb, never a mark drag.
   for (QPoint at : {QPoint(90, 5), QPoint(86, 16)}) {
     Press(&bar, at);
     Move(&bar, {100, 5});
     Release(&bar, {100, 5});
     EXPECT_EQ(bar.GetMarker(true), 40);
   }
-  EXPECT_TRUE(Posts().empty());
+  for (const auto& p : Posts()) EXPECT_EQ(p.id, CSeekBar::kMsgSeek);
 }
 
 TEST_F(SeekBarTest, SetMarkerWhileMarksAreOffDoesNothing) {

@@ -3,6 +3,9 @@
 // and commands.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
@@ -15,6 +18,12 @@ namespace controls::test {
 
 // The application, with the embedded pictures registered.
 void InitApp();
+
+// A fixture whose members may be widgets: the application exists before them.
+class ControlsTest : public ::testing::Test {
+ protected:
+  ControlsTest() { InitApp(); }
+};
 
 // Sends one mouse event to `w` at `pos` (widget coordinates).
 void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
