@@ -1,0 +1,232 @@
+#pragma once
+// Ids of the program's resources: strings, PNG pictures, fonts, dialog templates, commands and controls.
+// The numbers are stored in project-independent places (string lookups, posted command ids), so they
+// never change once given.
+
+// Strings, pictures, menu and icon of the main frame share this id.
+inline constexpr int IDR_MAINFRAME = 185;   // template string: seven fields separated by '\n'
+
+// ---- Strings -------------------------------------------------------------------------------------------------
+inline constexpr int IDS_ABOUT = 189;
+inline constexpr int IDS_RIGHTS = 190;
+inline constexpr int IDS_MORE_INFO = 191;
+inline constexpr int IDS_VERSION_FORMAT = 193;   // one %s: the version "a.b.c.d"
+inline constexpr int IDS_WEB_SITE = 196;
+inline constexpr int IDS_ADVANCED_SETTINGS = 197;
+inline constexpr int IDS_AUDIO_SYNC = 199;
+inline constexpr int IDS_AUDIO_TRACK = 200;
+inline constexpr int IDS_BLENDING = 203;
+inline constexpr int IDS_BRIGHTNESS = 204;
+inline constexpr int IDS_CANCEL = 205;
+inline constexpr int IDS_CONTRAST = 207;
+inline constexpr int IDS_DESCRIPTION = 210;
+inline constexpr int IDS_EFFECT = 213;
+inline constexpr int IDS_EXIT = 214;
+inline constexpr int IDS_EXPORT = 215;
+inline constexpr int IDS_FILE = 217;
+inline constexpr int IDS_FILE_NAME = 218;
+inline constexpr int IDS_FRONT_BACK = 222;
+inline constexpr int IDS_HELP = 223;
+inline constexpr int IDS_INFORMATION = 224;
+inline constexpr int IDS_OK = 226;
+inline constexpr int IDS_OPEN_MOVIES = 228;
+inline constexpr int IDS_OPEN_PROJECT = 229;
+inline constexpr int IDS_OUTPUT = 230;
+inline constexpr int IDS_PATH = 232;
+inline constexpr int IDS_PRESET = 233;
+inline constexpr int IDS_PREVIEW_WINDOW = 234;
+inline constexpr int IDS_PRIVATE = 235;
+inline constexpr int IDS_PUBLIC = 236;
+inline constexpr int IDS_RESET = 237;
+inline constexpr int IDS_SATURATION = 238;
+inline constexpr int IDS_SAVE_PROJECT = 240;
+inline constexpr int IDS_SAVE_PROJECT_AS = 241;
+inline constexpr int IDS_SHARP = 243;
+inline constexpr int IDS_SHARPNESS = 244;
+inline constexpr int IDS_SMOOTH = 245;
+inline constexpr int IDS_SOURCE_WINDOW = 246;
+inline constexpr int IDS_TITLE = 250;
+inline constexpr int IDS_UNRECOGNIZED_FILE = 251;
+inline constexpr int IDS_UNLISTED = 254;
+inline constexpr int IDS_UP_DOWN = 255;
+inline constexpr int IDS_UPLOAD_TO_YOUTUBE = 257;
+inline constexpr int IDS_CALIBRATION = 272;
+inline constexpr int IDS_UPLOAD = 273;
+inline constexpr int IDS_SELECT_VIDEOS = 274;
+inline constexpr int IDS_CAN_STITCH = 275;
+inline constexpr int IDS_CAN_VIEW = 276;
+inline constexpr int IDS_INVALID_FILE = 277;
+inline constexpr int IDS_INVALID_ASPECT = 278;
+inline constexpr int IDS_DIFFERENT_RESOLUTION = 279;
+inline constexpr int IDS_INVALID_UNFOLD_MODE = 280;
+inline constexpr int IDS_DIFFERENT_FRAME_RATE = 281;
+
+// Texts of the document framework and its file choosers (%1 = a file path or name).
+inline constexpr int IDS_FW_OPEN_TITLE = 61440;        // title of the open chooser
+inline constexpr int IDS_FW_SAVE_AS_TITLE = 61441;     // title of the save chooser
+inline constexpr int IDS_FW_ALL_FILES = 61442;         // the all-files filter name, "All Files (*.*)"
+inline constexpr int IDS_FW_UNTITLED = 61443;          // name of a document never saved
+inline constexpr int IDS_FW_SAVE_CHANGES = 61444;      // "Save changes to %1?"
+inline constexpr int IDS_FW_CANNOT_OPEN = 61445;       // "Cannot open %1."
+inline constexpr int IDS_FW_CANNOT_SAVE = 61446;       // "Cannot save %1."
+inline constexpr int IDS_FW_FILE_NOT_FOUND = 61447;    // "%1\nFile not found."
+inline constexpr int IDS_FW_ACCESS_DENIED = 61448;     // "Access to %1 was denied."
+inline constexpr int IDS_FW_DISK_FULL = 61449;         // "There is not enough space on the disk to save %1."
+inline constexpr int IDS_FW_CANNOT_CREATE = 61450;     // "Failed to create an empty document."
+
+// ---- PNG pictures (":/png/<id>.png") ------------------------------------------------------------------------
+// RGB without alpha: 128, 137, 138, 150-153; all others RGBA. Sizes in the comments.
+inline constexpr int IDB_ABOUT = 128;                 // 420 x 232
+inline constexpr int IDB_BUTTON = 129;                // 100 x 28
+inline constexpr int IDB_BUTTON_HOT = 130;            // 100 x 28
+inline constexpr int IDB_ROLL_PLUS = 134;             // 28 x 28
+inline constexpr int IDB_ROLL_PLUS_HOT = 135;
+inline constexpr int IDB_CHECK_ON = 136;              // 20 x 20
+inline constexpr int IDB_CLOSE = 137;                 // 46 x 18
+inline constexpr int IDB_CLOSE_HOT = 138;
+inline constexpr int IDB_ROLL_MINUS = 139;            // 28 x 28
+inline constexpr int IDB_ROLL_MINUS_HOT = 140;
+inline constexpr int IDB_TILT_PLUS = 141;             // 28 x 28
+inline constexpr int IDB_TILT_PLUS_HOT = 142;
+inline constexpr int IDB_SLIDER_THUMB = 143;          // 8 x 16
+inline constexpr int IDB_DISTANCE_PLUS = 144;         // 28 x 28
+inline constexpr int IDB_DISTANCE_PLUS_HOT = 145;
+inline constexpr int IDB_PAN_MINUS = 146;             // 28 x 28
+inline constexpr int IDB_PAN_MINUS_HOT = 147;
+inline constexpr int IDB_LINKED = 148;                // 28 x 28
+inline constexpr int IDB_LINKED_HOT = 149;
+inline constexpr int IDB_MAXIMIZE = 150;              // 26 x 18
+inline constexpr int IDB_MAXIMIZE_HOT = 151;
+inline constexpr int IDB_MINIMIZE = 152;              // 28 x 18
+inline constexpr int IDB_MINIMIZE_HOT = 153;
+inline constexpr int IDB_DISTANCE_MINUS = 154;        // 28 x 28
+inline constexpr int IDB_DISTANCE_MINUS_HOT = 155;
+inline constexpr int IDB_STATUS_INVALID = 156;        // 58 x 56
+inline constexpr int IDB_STATUS_OK = 157;             // 58 x 56
+inline constexpr int IDB_PANEL_MAXIMIZE = 158;        // 20 x 20
+inline constexpr int IDB_PANEL_MAXIMIZE_HOT = 159;
+inline constexpr int IDB_PANEL_RESTORE = 160;         // 20 x 20
+inline constexpr int IDB_PANEL_RESTORE_HOT = 161;
+inline constexpr int IDB_PAUSE = 162;                 // 16 x 18
+inline constexpr int IDB_PLAY = 163;                  // 16 x 18
+inline constexpr int IDB_BUSY = 164;                  // 61 x 488: 8 frames of 61 x 61, top to bottom
+inline constexpr int IDB_PAN_PLUS = 165;              // 28 x 28
+inline constexpr int IDB_PAN_PLUS_HOT = 166;
+inline constexpr int IDB_SEEK_THUMB = 167;            // 14 x 14
+inline constexpr int IDB_RADIO_ON = 168;              // 16 x 16
+inline constexpr int IDB_SEEK_END_MARK = 169;         // 6 x 16
+inline constexpr int IDB_SEEK_START_MARK = 170;       // 6 x 16
+inline constexpr int IDB_CHECK_OFF = 171;             // 20 x 20
+inline constexpr int IDB_UNLINKED = 172;              // 28 x 28
+inline constexpr int IDB_UNLINKED_HOT = 173;
+inline constexpr int IDB_RADIO_OFF = 174;             // 16 x 16
+inline constexpr int IDB_TILT_MINUS = 175;            // 28 x 28
+inline constexpr int IDB_TILT_MINUS_HOT = 176;
+inline constexpr int IDB_STATUS_WARNING = 177;        // 58 x 56
+inline constexpr int IDB_VIDEO_SITE_LOGO = 178;       // 60 x 25
+
+// Program icon pictures (id IDR_MAINFRAME): ":/icon/app16.png" and ":/icon/app32.png".
+
+// ---- Fonts (Noto Sans CJK TC faces) ----------------------------------------------------------------------------
+inline constexpr int IDR_FONT_BLACK = 181;
+inline constexpr int IDR_FONT_BOLD = 182;
+inline constexpr int IDR_FONT_MEDIUM = 183;
+inline constexpr int IDR_FONT_REGULAR = 184;
+
+// ---- Dialog templates --------------------------------------------------------------------------------------------
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_EFFECT = 104;
+inline constexpr int IDD_EXPORT = 105;
+inline constexpr int IDD_CALIBRATION = 106;
+inline constexpr int IDD_UPLOAD = 107;
+inline constexpr int IDD_EXPORT_PROGRESS = 179;
+inline constexpr int IDD_OPEN_MOVIES = 180;
+
+// ---- Commands ------------------------------------------------------------------------------------------------------
+inline constexpr int ID_FILE_NEW = 57600;
+inline constexpr int ID_FILE_OPEN = 57601;
+inline constexpr int ID_FILE_SAVE = 57603;
+inline constexpr int ID_FILE_SAVE_AS = 57604;
+inline constexpr int ID_APP_ABOUT = 57664;
+inline constexpr int ID_APP_EXIT = 57665;
+inline constexpr int ID_DUMMY_FILE = 32771;   // placeholder items of menu IDR_MAINFRAME
+inline constexpr int ID_DUMMY_HELP = 32772;
+inline constexpr int ID_EFFECT = 1006;
+inline constexpr int ID_EXPORT = 1008;
+inline constexpr int ID_EDIT_SYNC = 1031;
+inline constexpr int ID_AUDIO_SYNC = 1032;
+inline constexpr int ID_OPEN_MOVIES = 1035;
+inline constexpr int ID_YOUTUBE = 1036;
+inline constexpr int ID_LAYOUT_FRONT_BACK = 1051;
+inline constexpr int ID_LAYOUT_UP_DOWN = 1052;
+inline constexpr int ID_CALIBRATION = 1090;
+inline constexpr int ID_UPLOAD = 1091;
+inline constexpr int ID_RESET_VIEW = 1092;
+
+// ---- Controls --------------------------------------------------------------------------------------------------------
+inline constexpr int IDC_CAPTION_CLOSE = 1002;
+inline constexpr int IDC_CALIB_RESET = 1003;
+inline constexpr int IDC_DISTANCE_PLUS = 1004;
+inline constexpr int IDC_DISTANCE_MINUS = 1005;
+inline constexpr int IDC_EFFECT_RESET = 1007;
+inline constexpr int IDC_PROGRESS_BUTTON = 1009;
+inline constexpr int IDC_OUTPUT_BROWSE = 1010;
+inline constexpr int IDC_MENU_FILE = 1011;
+inline constexpr int IDC_MENU_HELP = 1012;
+inline constexpr int IDC_CAPTION_MAXIMIZE = 1013;
+inline constexpr int IDC_CAPTION_MINIMIZE = 1014;
+inline constexpr int IDC_BROWSE_A = 1016;
+inline constexpr int IDC_BROWSE_B = 1017;
+inline constexpr int IDC_PANEL_MAXIMIZE = 1019;
+inline constexpr int IDC_PANEL_RESTORE = 1020;
+inline constexpr int IDC_PAN_MINUS = 1021;
+inline constexpr int IDC_PAN_PLUS = 1022;
+inline constexpr int IDC_PAUSE = 1023;
+inline constexpr int IDC_PLAY = 1024;
+inline constexpr int IDC_ROLL_A_MINUS = 1025;
+inline constexpr int IDC_ROLL_B_MINUS = 1026;
+inline constexpr int IDC_ROLL_LINK = 1027;
+inline constexpr int IDC_ROLL_A_PLUS = 1028;
+inline constexpr int IDC_ROLL_B_PLUS = 1029;
+inline constexpr int IDC_TILT_MINUS = 1033;
+inline constexpr int IDC_TILT_PLUS = 1034;
+inline constexpr int IDC_OUTPUT_SIZE = 1037;
+inline constexpr int IDC_SHARPNESS_ENABLE = 1041;
+inline constexpr int IDC_UPLOAD_ENABLE = 1042;
+inline constexpr int IDC_PATH_A = 1043;
+inline constexpr int IDC_PATH_B = 1044;
+inline constexpr int IDC_OUTPUT_PATH = 1045;
+inline constexpr int IDC_DESCRIPTION = 1046;
+inline constexpr int IDC_TITLE = 1047;
+inline constexpr int IDC_TRACK1 = 1049;
+inline constexpr int IDC_TRACK2 = 1050;
+inline constexpr int IDC_SHARP = 1053;
+inline constexpr int IDC_SMOOTH = 1054;
+inline constexpr int IDC_PRIVATE = 1055;
+inline constexpr int IDC_PUBLIC = 1056;
+inline constexpr int IDC_UNLISTED = 1058;
+inline constexpr int IDC_SEEKBAR_A = 1059;
+inline constexpr int IDC_SEEKBAR_B = 1060;
+inline constexpr int IDC_PREVIEW_SEEKBAR = 1061;
+inline constexpr int IDC_BRIGHTNESS_SLIDER = 1062;
+inline constexpr int IDC_CONTRAST_SLIDER = 1063;
+inline constexpr int IDC_SATURATION_SLIDER = 1064;
+inline constexpr int IDC_SHARPNESS_SLIDER = 1065;
+inline constexpr int IDC_DISTANCE_SLIDER = 1067;
+inline constexpr int IDC_PREVIEW_A = 1070;
+inline constexpr int IDC_PAN_SLIDER = 1074;
+inline constexpr int IDC_PREVIEW = 1075;
+inline constexpr int IDC_PREVIEW_B = 1077;
+inline constexpr int IDC_ROLL_A_SLIDER = 1078;
+inline constexpr int IDC_ROLL_B_SLIDER = 1079;
+inline constexpr int IDC_FRAME_A = 1080;
+inline constexpr int IDC_TIME_A = 1081;
+inline constexpr int IDC_NAME_A = 1082;
+inline constexpr int IDC_STRIP_A = 1083;
+inline constexpr int IDC_FRAME_B = 1084;
+inline constexpr int IDC_TIME_B = 1085;
+inline constexpr int IDC_NAME_B = 1086;
+inline constexpr int IDC_STRIP_B = 1087;
+inline constexpr int IDC_TILT_SLIDER = 1088;
+inline constexpr int IDC_WEB_LINK = 1089;
+inline constexpr int IDC_AUDIO_ENABLE = 1093;
