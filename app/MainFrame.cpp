@@ -47,7 +47,7 @@ namespace {
 CRenderThread* Render() { return CRenderThread::GetInstance(); }
 
 void PostRender(int32_t id, uintptr_t p1 = 0, uintptr_t p2 = 0, uintptr_t p3 = 0, uintptr_t p4 = 0) {
-  PostRenderCommand(id, p1, p2, p3, p4);
+  views::PostRenderCommand(id, p1, p2, p3, p4);
 }
 
 }  // namespace
@@ -67,6 +67,7 @@ CMainFrame::CMainFrame(platform::ui::DocManager* manager)
   pipeThread->SetCallback(&CMainFrame::OnPipeEvent, this);
   pipeThread->Start();
   platform::ui::SetMainWindowId(Id());
+  views::SetExportRunningQuery([this] { return exportProgress != nullptr; });
 }
 
 CMainFrame::~CMainFrame() {
@@ -75,6 +76,7 @@ CMainFrame::~CMainFrame() {
   exportProgress = nullptr;
   delete processing;
   processing = nullptr;
+  views::SetExportRunningQuery(nullptr);
   if (platform::ui::MainWindowId() == Id()) platform::ui::SetMainWindowId(0);
 }
 
@@ -159,6 +161,12 @@ bool CMainFrame::OnCreateClient() {
   PostRender(RC_INITIALIZE, previewView->preview.ViewHandle());
   layoutReady = 1;
   return true;
+}
+
+void CMainFrame::UpdateViews(int hint) {
+  if (leftView) leftView->OnUpdate(hint);
+  if (previewView) previewView->OnUpdate(hint);
+  if (menuView) menuView->OnUpdate(hint);
 }
 
 int CMainFrame::LayoutRows() {
