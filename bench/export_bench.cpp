@@ -20,12 +20,13 @@
 #include "mediaserver/ExportAudioSource.h"
 #include "mediaserver/FrameEncoder.h"
 #include "mediaserver/PacketQueue.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "platform/os/Process.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/Text.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
+#include "protocol/PipeNames.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class Client {
     process_ = platform::Process::Spawn(qvtest::BinDir() + "/QVFrmServer", {std::to_string(::getpid())});
     if (!process_) return false;
     pipe_.SetConnectRetry(100, 50);
-    return pipe_.Connect(u"decode", static_cast<DWORD>(::getpid())) != FALSE;
+    return pipe_.Connect(kPipeBaseName, static_cast<DWORD>(::getpid())) != FALSE;
   }
   ~Client() {
     Call(ReqClose, nullptr, 0, nullptr);

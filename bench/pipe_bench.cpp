@@ -16,6 +16,7 @@
 #include "platform/os/NamedPipe.h"
 #include "tests/ChildProcess.h"
 #include "tests/TestEnv.h"
+#include "protocol/PipeNames.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class ServerEnds : public CPipeBase {
   bool Open(DWORD id, pid_t client) {
     platform::PipeListener listeners[2];
     for (int e = 0; e < 2; ++e) {
-      ends[e].name = MakePipeName(u"decode", e == 0, id);
+      ends[e].name = MakePipeName(kPipeBaseName, e == 0, id);
       if (!listeners[e].Listen(PipeSocketName(ends[e].name))) return false;
     }
     return listeners[1].Accept(&ends[1].fd, client, 10000) == platform::AcceptResult::Accepted &&
@@ -77,7 +78,7 @@ double PipeRun(DWORD id) {
   });
   CPipeClient client;
   client.SetConnectRetry(500, 2);
-  if (!client.Connect(u"decode", id)) return -1;
+  if (!client.Connect(kPipeBaseName, id)) return -1;
   Block b{};
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < kRoundTrips; ++i) {

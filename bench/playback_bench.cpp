@@ -17,7 +17,7 @@
 
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
-#include "mediaserver/BodyPlayHeader.h"
+#include "protocol/BodyPlayHeader.h"
 #include "platform/os/Process.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"

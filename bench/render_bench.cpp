@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   r.SetExpMode(EQRECT_BLEND_FB);
   r.SetBufferSize(680, 382, kOutW, kOutH);
   r.SetInputs({kLens, kLens}, {kLens, kLens}, {1175, 10}, {1175, 10});
-  std::vector<uint8_t> dest(kEncoderBlockBytes);
+  std::vector<uint8_t> dest(kEncoderFileMapSize);
 
   // One export step: both pictures arrive (RC_SET_BUFFER), then RC_RENDER_TO_BUFFER.
   double upload = 0, render = 0;

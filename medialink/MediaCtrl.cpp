@@ -6,7 +6,7 @@
 
 #include "kit/DebugLog.h"
 #include "medialink/PresentThread.h"
-#include "mediaserver/BodyPlayHeader.h"
+#include "protocol/BodyPlayHeader.h"
 #include "platform/os/Event.h"
 #include "platform/os/ThreadMessages.h"
 

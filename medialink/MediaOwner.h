@@ -3,7 +3,7 @@
 // that cannot be posted (no window) frees it through its drop hook.
 #pragma once
 
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "platform/os/ThreadMessages.h"
 #include "platform/os/Types.h"
 

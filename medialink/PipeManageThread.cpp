@@ -9,6 +9,7 @@
 #include "kit/QVUException.h"
 #include "medialink/PipeReadThread.h"
 #include "platform/os/Event.h"
+#include "protocol/PipeNames.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ void CPipeManageThread::onConnect(DWORD id) {
   BOOL connected;
   {
     std::lock_guard<std::mutex> lock(endsMutex);
-    connected = client->Connect(u"decode", id);
+    connected = client->Connect(kPipeBaseName, id);
   }
   if (!connected) {
     ReportConnect(-1);

@@ -14,7 +14,7 @@
 #include "kit/PipeClient.h"
 #include "medialink/PipeEvents.h"
 #include "medialink/PipeMessages.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "platform/os/SharedMemory.h"
 
 class CPipeReadThread;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "medialink/PipeMessages.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "mediaserver/AvPtr.h"
-#include "mediaserver/BodyFileMap.h"
+#include "protocol/BodyFileMap.h"
 #include "mediaserver/FrameDecoder.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "platform/os/Types.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include "mediaserver/CacheManager.h"
 #include "mediaserver/FrameDecoder.h"
 #include "mediaserver/PipeWriteThread.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 // One source movie of the film strip: its own decoder, the current picture
 // and the thumbnail being made.

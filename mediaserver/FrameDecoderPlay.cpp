@@ -7,7 +7,7 @@
 
 #include "kit/DebugLog.h"
 #include "kit/QVUException.h"
-#include "mediaserver/BodyPlayHeader.h"
+#include "protocol/BodyPlayHeader.h"
 #include "mediaserver/FrameQueue.h"
 #include "mediaserver/PacketQueue.h"
 

@@ -9,7 +9,7 @@ extern "C" {
 
 #include "kit/FileMapBlocker.h"
 #include "kit/QVUException.h"
-#include "mediaserver/EncoderFileMap.h"
+#include "protocol/EncoderFileMap.h"
 #include "mediaserver/Mp4PostProcess.h"
 #include "mediaserver/PacketQueue.h"
 #include "platform/os/SharedMemory.h"

@@ -1,7 +1,7 @@
 #include "mediaserver/MainThread.h"
 
 #include "mediaserver/PipeWriteThread.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "mediaserver/RequestHandler.h"
 
 CMainThread::CMainThread(CPipeWriteThread* writer) : CThreadBase("Main"), writer_(writer) {}

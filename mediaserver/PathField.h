@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "platform/os/Types.h"
 
 // TRUE and the UTF-8 path in *out when text has its 0 within its first

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kit/ThreadBase.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "mediaserver/ServerMessages.h"
 #include "platform/os/Types.h"
 

@@ -8,11 +8,12 @@
 #include <thread>
 
 #include "kit/QVUException.h"
+#include "mediaserver/MovieProbe.h"
 #include "mediaserver/AudioSync.h"
 #include "mediaserver/BodyDecoder.h"
-#include "mediaserver/BodyFileMap.h"
+#include "protocol/BodyFileMap.h"
 #include "mediaserver/FrameDecoder.h"
-#include "mediaserver/EncoderFileMap.h"
+#include "protocol/EncoderFileMap.h"
 #include "mediaserver/ExportAudioSource.h"
 #include "mediaserver/FrameDecoderPlay.h"
 #include "mediaserver/FrameEncoder.h"
@@ -82,7 +83,7 @@ void CRequestHandler::sendReply(int32_t type, const void* record, size_t size) {
 
 void CRequestHandler::onGetMovieInfo(const PipeMessage& request) {
   MovieInfo info = ReadPayload<MovieInfo>(request);
-  info._getMovieInfo();
+  ProbeMovieInfo(&info);
   sendReply(ReqGetMovieInfo, info);
 }
 

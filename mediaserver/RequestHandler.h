@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "mediaserver/PacketQueue.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "platform/os/Types.h"
 
 class CBodyDecoder;

@@ -194,7 +194,7 @@ void CRenderThread::OnMessage(CMsg* msg) {
       break;
     case RC_RENDER_TO_BUFFER: {
       CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
-      const std::size_t capacity = ParamUnsigned(p3) != 0 ? ParamUnsigned(p3) : kEncoderBlockBytes;
+      const std::size_t capacity = ParamUnsigned(p3) != 0 ? ParamUnsigned(p3) : kEncoderFileMapSize;
       r->RenderToBuffer(reinterpret_cast<uint8_t*>(p1), UnpackSize(p2), capacity);
       break;
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mediaserver/BodyDecoder.h"
-#include "mediaserver/BodyPlayHeader.h"
+#include "protocol/BodyPlayHeader.h"
 #include "mediaserver/FrameDecoderPlay.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"

@@ -13,7 +13,7 @@
 #include "mediaserver/AvPtr.h"
 #include "mediaserver/FrameDecoder.h"
 #include "mediaserver/PipeServer.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "platform/os/Process.h"
@@ -21,6 +21,7 @@
 #include "tests/ChildProcess.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
+#include "protocol/PipeNames.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ TEST(CoreReviewServerClose, ABlockSentBeforeTheClientEndedIsStillRead) {
   const DWORD id = static_cast<DWORD>(::getpid());
   CPipeServer server;
   BOOL opened = FALSE;
-  std::thread open([&] { opened = server.Open(u"decode", id); });
+  std::thread open([&] { opened = server.Open(kPipeBaseName, id); });
   CPipeClient client;
   client.SetConnectRetry(200, 10);
-  const BOOL connected = client.Connect(u"decode", id);
+  const BOOL connected = client.Connect(kPipeBaseName, id);
   open.join();
   ASSERT_TRUE(connected);
   ASSERT_TRUE(opened);
@@ -86,7 +87,7 @@ TEST(CoreReviewServerClose, CloseSentJustBeforeTheClientEndsCompletesTheExport) 
     if (!go.Wait(20000)) return 2;
     CPipeClient client;
     client.SetConnectRetry(200, 20);
-    if (!client.Connect(u"decode", static_cast<DWORD>(::getpid()))) return 3;
+    if (!client.Connect(kPipeBaseName, static_cast<DWORD>(::getpid()))) return 3;
     FileOpenRequest open{};
     if (!mstest::SetPathField(open.files[0].path, movie0)) return 4;
     if (!mstest::SetPathField(open.files[1].path, movie1)) return 4;

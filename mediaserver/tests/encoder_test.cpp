@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mediaserver/EncoderFileMap.h"
+#include "protocol/EncoderFileMap.h"
 #include "mediaserver/FrameEncoder.h"
 #include "mediaserver/PacketQueue.h"
 #include "mediaserver/tests/support/MediaChecks.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mediaserver/BodyPlayHeader.h"
+#include "protocol/BodyPlayHeader.h"
 #include "mediaserver/FrameDecoderPlay.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"

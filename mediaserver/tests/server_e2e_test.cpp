@@ -18,14 +18,15 @@
 
 #include "kit/ModuleVersion.h"
 #include "kit/TextConv.h"
-#include "mediaserver/BodyFileMap.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
 #include "tests/ChildProcess.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
+#include "protocol/PipeNames.h"
 
 namespace {
 
@@ -444,7 +445,7 @@ TEST_F(ServerLifetimeTest, RefusesOtherProcessesAndEndsForAnIdOfNoProcess) {
   ASSERT_TRUE(other);
   mstest::TestPipeClient client;
   client.SetConnectRetry(20, 20);
-  client.Connect(u"decode", static_cast<DWORD>(owner->pid()));
+  client.Connect(kPipeBaseName, static_cast<DWORD>(owner->pid()));
   PipeMessage block{};
   InitRequest(block, ReqGetFileMapName);
   client.Write(&block);
@@ -465,7 +466,7 @@ TEST_F(ServerLifetimeTest, EndsWhenItsProcessEndsAfterConnecting) {
   pid_t child = qvtest::ForkChild([&]() -> int {
     CPipeClient client;
     client.SetConnectRetry(200, 20);
-    if (!client.Connect(u"decode", static_cast<DWORD>(::getpid()))) return 2;
+    if (!client.Connect(kPipeBaseName, static_cast<DWORD>(::getpid()))) return 2;
     PipeMessage block{};
     InitRequest(block, ReqGetFileMapName);
     if (!client.Write(&block)) return 3;

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "mediaserver/AvPtr.h"
-#include "mediaserver/BodyFileMap.h"
-#include "mediaserver/BodyPlayHeader.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/BodyPlayHeader.h"
+#include "protocol/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mediaserver/BodyPlayHeader.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/BodyPlayHeader.h"
+#include "protocol/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"

@@ -7,18 +7,14 @@
 #include <cstring>
 
 #include "kit/PipeName.h"
+#include "protocol/EncoderFileMap.h"
+#include "protocol/PipeNames.h"
 
 namespace mltest {
 
 namespace {
 
-std::string EncoderName(DWORD id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "QVFSENCFM%08X", static_cast<unsigned>(id));
-  return name;
-}
-
-std::string SocketName(DWORD id, bool inbound) { return PipeSocketName(MakePipeName(u"decode", inbound, id)); }
+std::string SocketName(DWORD id, bool inbound) { return PipeSocketName(MakePipeName(kPipeBaseName, inbound, id)); }
 
 }  // namespace
 
@@ -43,7 +39,7 @@ bool FakeServer::Start(std::string* error) {
     if (!body_) return false;
   }
   if (options_.createEncoder) {
-    encoder_ = platform::SharedMemory::Create(EncoderName(id_), 4096, error);
+    encoder_ = platform::SharedMemory::Create(MakeEncoderFileMapName(id_), 4096, error);
     if (!encoder_) return false;
   }
   if (!listenOut_.Listen(SocketName(id_, false), error) || !listenIn_.Listen(SocketName(id_, true), error)) return false;
@@ -197,7 +193,7 @@ bool FakeServer::DefaultReply(const PipeMessage& request, PipeMessage* reply) {
       FileMapNames names{};
       std::snprintf(names.entries[0].name, 32, "%s", MakeBodyFileMapName(id_).c_str());
       names.entries[0].size = static_cast<int32_t>(BodySizeFor(m));
-      std::snprintf(names.entries[1].name, 32, "%s", EncoderName(id_).c_str());
+      std::snprintf(names.entries[1].name, 32, "%s", MakeEncoderFileMapName(id_).c_str());
       names.entries[1].size = 4096;
       if (options_.nameMissingBlock) {
         std::snprintf(names.entries[2].name, 32, "QVMISSING%08X", static_cast<unsigned>(id_));

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "mediaserver/BodyPlayHeader.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/BodyPlayHeader.h"
+#include "protocol/Protocol.h"
 #include "platform/os/NamedPipe.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/Types.h"

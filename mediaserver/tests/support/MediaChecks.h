@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace mstest {
 

@@ -13,9 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "mediaserver/BodyFileMap.h"
+#include "protocol/BodyFileMap.h"
 #include "platform/os/Text.h"
 #include "tests/TestEnv.h"
+#include "protocol/PipeNames.h"
 
 extern char** environ;
 
@@ -48,7 +49,7 @@ bool ServerSession::Start(std::string* error) {
   process_ = platform::Process::Spawn(ServerPath(), {std::to_string(::getpid())}, error);
   if (!process_) return false;
   client_.SetConnectRetry(100, 20);
-  if (!client_.Connect(u"decode", static_cast<DWORD>(::getpid()))) {
+  if (!client_.Connect(kPipeBaseName, static_cast<DWORD>(::getpid()))) {
     if (error) *error = "cannot connect to the server";
     return false;
   }

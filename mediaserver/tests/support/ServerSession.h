@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/PipeClient.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "platform/os/Process.h"
 #include "platform/os/SharedMemory.h"
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mediaserver/BodyFileMap.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/Protocol.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "tests/TestEnv.h"
 

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/os/Types.h"
-
 constexpr int FILE_NUM = 2;
 constexpr uint32_t kBodyMaxWidth = 3840;
 constexpr uint32_t kBodyMaxHeight = 2880;
@@ -47,7 +45,7 @@ static_assert(offsetof(BodyFrameHeader, records[1]) == 20);
 static_assert(offsetof(BodyFrameHeader, reserved1) == 32);
 
 // "QVFSBDYFM" and the main program's process id as eight upper-case hex digits.
-inline std::string MakeBodyFileMapName(DWORD id) {
+inline std::string MakeBodyFileMapName(uint32_t id) {
   char name[32];
   std::snprintf(name, sizeof(name), "QVFSBDYFM%08X", static_cast<unsigned>(id));
   return name;

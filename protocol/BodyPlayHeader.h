@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mediaserver/BodyFileMap.h"
+#include "protocol/BodyFileMap.h"
 
 struct BodyPlayHeader {
   int32_t one;             // 1, written on every call

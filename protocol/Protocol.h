@@ -9,7 +9,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "mediaserver/MovieInfo.h"
+#include "protocol/MovieInfo.h"
+#include "protocol/PathUnits.h"
 
 // Request types (client to server); a reply carries its request's type.
 enum PipeRequestType : int32_t {
@@ -38,7 +39,6 @@ enum PipeReplyType : int32_t {
 
 constexpr size_t kPipeMessageSize = 1088;
 constexpr size_t kPipePayloadSize = 1072;
-constexpr size_t kPathUnits = 260;  // UTF-16 units, terminator included
 
 struct PipeMessage {
   int32_t type;        // request or reply type; -1 in a block that was not read
