@@ -9,7 +9,9 @@ typedef struct _snd_pcm snd_pcm_t;
 
 namespace platform {
 
-class AlsaAudioDevice : public AudioDevice {
+// Final for the same reason as the silent device: its worker runs from the
+// end of the constructor on.
+class AlsaAudioDevice final : public AudioDevice {
  public:
   // Takes over an opened and configured handle of bufferFrames sample frames.
   AlsaAudioDevice(const PcmFormat& format, AudioDoneCallback done, snd_pcm_t* pcm, bool canPause,

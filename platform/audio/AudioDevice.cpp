@@ -33,6 +33,8 @@ AudioDevice::AudioDevice(const PcmFormat& format, AudioDoneCallback done) : form
 AudioDevice::~AudioDevice() { StopWorker(); }
 
 void AudioDevice::StartWorker() {
+  // Under the lock, so the worker and every caller see the id set.
+  std::lock_guard<std::mutex> lock(mutex_);
   worker_ = std::thread([this] { WorkerLoop(); });
   workerId_ = worker_.get_id();
 }

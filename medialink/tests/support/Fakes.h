@@ -14,7 +14,7 @@
 #include "medialink/MediaOwner.h"
 #include "medialink/PresentClock.h"
 #include "medialink/RenderSink.h"
-#include "platform/audio/SilentAudioDevice.h"
+#include "platform/audio/AudioDevice.h"
 
 namespace mltest {
 
@@ -83,15 +83,23 @@ class FakeClock : public IPresentClock {
   std::vector<int64_t> waits_;
 };
 
-// The silent sound device, counting the bytes it is given.
-class CountingAudioDevice : public platform::SilentAudioDevice {
+// The silent sound device, counting the bytes it is given. It wraps the
+// device rather than deriving from it: the device's worker runs from the end
+// of its constructor on and must never see a derived part still being built.
+class CountingAudioDevice final : public platform::AudioDevice {
  public:
   CountingAudioDevice(const platform::PcmFormat& format, platform::AudioDoneCallback done, std::atomic<size_t>* bytes)
-      : SilentAudioDevice(format, std::move(done)), bytes_(bytes) {}
+      : AudioDevice(format, [](void*) {}), inner_(OpenSilent(format, std::move(done))), bytes_(bytes) {}
   bool Write(const void* data, size_t n, void* cookie) override {
     *bytes_ += n;
-    return SilentAudioDevice::Write(data, n, cookie);
+    return inner_ && inner_->Write(data, n, cookie);
   }
+  bool Pause() override { return inner_ && inner_->Pause(); }
+  bool Restart() override { return inner_ && inner_->Restart(); }
+  void Reset() override {
+    if (inner_) inner_->Reset();
+  }
+  bool IsSilent() const override { return true; }
   // A device factory for CAudioPlayer / CMediaCtrl::Options that counts into bytes.
   static auto Factory(std::atomic<size_t>* bytes) {
     return [bytes](const platform::PcmFormat& format, platform::AudioDoneCallback done) -> std::unique_ptr<platform::AudioDevice> {
@@ -99,7 +107,11 @@ class CountingAudioDevice : public platform::SilentAudioDevice {
     };
   }
 
+ protected:
+  size_t PlaySome(const uint8_t*, size_t) override { return 0; }  // no worker of its own
+
  private:
+  std::unique_ptr<platform::AudioDevice> inner_;
   std::atomic<size_t>* bytes_;
 };
 
