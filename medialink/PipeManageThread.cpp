@@ -59,16 +59,19 @@ BOOL CPipeManageThread::Stop() {
 }
 
 void CPipeManageThread::GetCallback(PipeEventCallback* fn, void** userOut) {
-  std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+  std::lock_guard<std::mutex> lock(callbackMutex);
   if (fn) *fn = callback;
   if (userOut) *userOut = user;
 }
 
 void CPipeManageThread::SetCallback(PipeEventCallback fn, void* userIn) {
-  // Waits for a callback in progress, so the old owner is never called after this.
-  std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+  // Waits for a callback in progress, so the old owner is never called after
+  // this; a callback that replaces itself cannot wait for its own end.
+  std::unique_lock<std::mutex> lock(callbackMutex);
   callback = fn;
   user = userIn;
+  if (callbackThread != std::this_thread::get_id())
+    callbackIdle.wait(lock, [this] { return callbackThread == std::thread::id(); });
 }
 
 BOOL CPipeManageThread::PostRequest(UINT message, WPARAM wParam) {
@@ -156,10 +159,12 @@ DWORD CPipeManageThread::threadProc(uintptr_t) {
   }
   // Whatever the server does, the reader must not outlive us.
   CloseConnection();
+  loop_.Detach();  // a later start runs on a new thread
   return 0;
 }
 
 void CPipeManageThread::Dispatch(UINT message, WPARAM wParam) {
+  loop_.Check();
   switch (message) {
     case WM_PIPE_CONNECT: onConnect(static_cast<DWORD>(wParam)); break;
     case WM_PIPE_DISCONNECT: onDisconnect(); break;
@@ -198,9 +203,23 @@ BOOL CPipeManageThread::WriteRequest(int32_t type, const void* payload, size_t b
 
 template <class Make>
 void CPipeManageThread::Report(unsigned type, Make make) {
-  std::lock_guard<std::recursive_mutex> lock(callbackMutex);
-  if (!callback) return;
-  callback(type, make(), user);
+  // The callback runs without the lock, so it may call back in (SetCallback,
+  // requests); callbackThread marks it running for SetCallback to wait on.
+  PipeEventCallback fn;
+  void* fnUser;
+  {
+    std::lock_guard<std::mutex> lock(callbackMutex);
+    if (!callback) return;
+    fn = callback;
+    fnUser = user;
+    callbackThread = std::this_thread::get_id();
+  }
+  fn(type, make(), fnUser);
+  {
+    std::lock_guard<std::mutex> lock(callbackMutex);
+    callbackThread = std::thread::id();
+  }
+  callbackIdle.notify_all();
 }
 
 void CPipeManageThread::ReportConnect(intptr_t result) {
@@ -216,6 +235,7 @@ void CPipeManageThread::CloseConnection() {
 }
 
 void CPipeManageThread::CloseEnds() {
+  loop_.Check();
   std::lock_guard<std::mutex> lock(endsMutex);
   client->Close();
 }

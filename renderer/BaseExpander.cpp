@@ -382,6 +382,7 @@ HRESULT CBaseExpander::createPreProcTexRes(GpuDevice* device, uint8_t lens) {
 
 HRESULT CBaseExpander::CopyTexture(uint8_t, const uint8_t* pixels, int32_t pitch,
                                    const std::shared_ptr<GpuTexture>& texture, uint32_t rows) {
+  CheckThread();
   if (!texture || pixels == nullptr || pitch <= 0) return E_INVALIDARG;
   const TextureDesc& d = texture->GetDesc();
   // Never past the texture: a picture larger than the texture (a late or
@@ -434,6 +435,7 @@ HRESULT CBaseExpander::readBack(GpuDevice* device, uint8_t* destination, std::si
 }
 
 HRESULT CBaseExpander::RenderAll(const RenderContext* ctx, uint8_t* destination, std::size_t capacity) {
+  CheckThread();
   if (ctx == nullptr || ctx->device == nullptr || ctx->effect == nullptr) return E_INVALIDARG;
   GpuDevice* device = ctx->device;
   GpuEffect* effect = ctx->effect;
@@ -492,6 +494,7 @@ HRESULT CBaseExpander::RenderAll(const RenderContext* ctx, uint8_t* destination,
 HRESULT CBaseExpander::MatchColourNow(const RenderContext*) { return S_OK; }
 
 HRESULT CBaseExpander::Initialize(GpuDevice* device) {
+  CheckThread();
   if (device == nullptr) return E_INVALIDARG;
   HRESULT hr = createOutBufTex(device);
   if (!CheckHr(hr, "CBaseExpander::Initialize", __LINE__)) return hr;
@@ -504,6 +507,7 @@ HRESULT CBaseExpander::Initialize(GpuDevice* device) {
 
 HRESULT CBaseExpander::SetInputSize(uint8_t lens, GpuDevice* device, FrameSize16 frame, FrameSize16 tex,
                                     float lensAngle) {
+  CheckThread();
   if (lens > 1 || device == nullptr) return E_INVALIDARG;
   lensExtraAngle = lensAngle > 0.0f ? lensAngle : 27.5f;
   lensHalfAngle = lensExtraAngle + 90.0f;
@@ -526,6 +530,7 @@ void CBaseExpander::SampleColour(uint8_t, const uint8_t*, int32_t) {}
 void CBaseExpander::MatchColour() {}
 
 void CBaseExpander::SetOutputSize(GpuDevice* device, const FrameSize16* view, const FrameSize16* output) {
+  CheckThread();
   if (view) viewSize = *view;
   if (output) outputSize = *output;
   if (device == nullptr) return;

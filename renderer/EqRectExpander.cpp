@@ -68,6 +68,7 @@ void CEqRectExpander::ReleaseDeviceObjects() {
 
 HRESULT CEqRectExpander::SetInputSize(uint8_t lens, GpuDevice* device, FrameSize16 frame, FrameSize16 tex,
                                       float lensAngle) {
+  CheckThread();
   const float before = lensHalfAngle;
   const HRESULT hr = CBaseExpander::SetInputSize(lens, device, frame, tex, lensAngle);
   if (FAILED(hr)) {
@@ -102,6 +103,7 @@ void CEqRectExpander::SampleColour(uint8_t lens, const uint8_t* pixels, int32_t 
 }
 
 HRESULT CEqRectExpander::MatchColourNow(const RenderContext*) {
+  CheckThread();
   CColourMatch::Process().MatchNow();
   return S_OK;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/gpu/Gpu.h"
+#include "platform/os/ThreadChecker.h"
 #include "renderer/BaseExpander.h"
 #include "renderer/RenderContext.h"
 #include "protocol/EncoderFileMap.h"
@@ -120,4 +121,5 @@ class CQuorvanD3D {
   int32_t calibViews = 0;
   platform::GpuDriver firstDriver = platform::GpuDriver::Hardware;
   bool allowFallback = true;
+  platform::ThreadChecker thread_{"CQuorvanD3D"};  // the render thread
 };

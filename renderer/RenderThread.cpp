@@ -6,6 +6,7 @@
 
 namespace {
 
+std::mutex g_instanceMutex;  // guards g_instance
 CRenderThread* g_instance = nullptr;
 
 // a / b with each read as stated, divided in double precision, handed on as a
@@ -74,13 +75,19 @@ CRenderThread::~CRenderThread() {
 }
 
 CRenderThread* CRenderThread::GetInstance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
   if (g_instance == nullptr) g_instance = new (std::nothrow) CRenderThread;
   return g_instance;
 }
 
 void CRenderThread::DeleteInstance() {
-  delete g_instance;
-  g_instance = nullptr;
+  CRenderThread* instance;
+  {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    instance = g_instance;
+    g_instance = nullptr;
+  }
+  delete instance;  // stops the thread: not under the lock
 }
 
 void CRenderThread::Run() {

@@ -140,12 +140,14 @@ GpuDevice::~GpuDevice() {
 }
 
 std::string GpuDevice::RendererName() const {
+  thread_.Check();
   const GLubyte* s = context_->IsCurrent() ? glGetString(GL_RENDERER) : nullptr;
   return s ? reinterpret_cast<const char*>(s) : "";
 }
 
 HRESULT GpuDevice::CreateTexture2D(const TextureDesc& desc, const SubresourceData* initial,
                                    std::shared_ptr<GpuTexture>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   GLint maxSize = 0;
@@ -205,6 +207,7 @@ HRESULT GpuDevice::CreateTexture2D(const TextureDesc& desc, const SubresourceDat
 }
 
 HRESULT GpuDevice::CreateBuffer(const BufferDesc& desc, const void* initial, std::shared_ptr<GpuBuffer>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (desc.byteWidth == 0) return E_INVALIDARG;
@@ -226,6 +229,7 @@ HRESULT GpuDevice::CreateBuffer(const BufferDesc& desc, const void* initial, std
 
 HRESULT GpuDevice::CreateRenderTargetView(const std::shared_ptr<GpuTexture>& texture,
                                           std::shared_ptr<GpuRenderTargetView>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (!texture || texture->glName == 0 || !IsColour(texture->GetDesc()) ||
@@ -237,6 +241,7 @@ HRESULT GpuDevice::CreateRenderTargetView(const std::shared_ptr<GpuTexture>& tex
 
 HRESULT GpuDevice::CreateDepthStencilView(const std::shared_ptr<GpuTexture>& texture,
                                           std::shared_ptr<GpuDepthStencilView>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (!texture || texture->glName == 0 || texture->GetDesc().format != GpuFormat::D24_UNORM_S8_UINT ||
@@ -248,6 +253,7 @@ HRESULT GpuDevice::CreateDepthStencilView(const std::shared_ptr<GpuTexture>& tex
 
 HRESULT GpuDevice::CreateShaderResourceView(const std::shared_ptr<GpuTexture>& texture,
                                             std::shared_ptr<GpuShaderResourceView>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (!texture || texture->glName == 0 || !IsColour(texture->GetDesc()) ||
@@ -258,12 +264,14 @@ HRESULT GpuDevice::CreateShaderResourceView(const std::shared_ptr<GpuTexture>& t
 }
 
 HRESULT GpuDevice::CreateRasterizerState(const RasterizerDesc& desc, std::shared_ptr<GpuRasterizerState>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   *out = std::make_shared<GpuRasterizerState>(desc);
   return S_OK;
 }
 
 HRESULT GpuDevice::CreateBlendState(const BlendDesc& desc, std::shared_ptr<GpuBlendState>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   *out = std::make_shared<GpuBlendState>(desc);
   return S_OK;
@@ -271,6 +279,7 @@ HRESULT GpuDevice::CreateBlendState(const BlendDesc& desc, std::shared_ptr<GpuBl
 
 HRESULT GpuDevice::CreateDepthStencilState(const DepthStencilDesc& desc,
                                            std::shared_ptr<GpuDepthStencilState>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   *out = std::make_shared<GpuDepthStencilState>(desc);
   return S_OK;
@@ -278,6 +287,7 @@ HRESULT GpuDevice::CreateDepthStencilState(const DepthStencilDesc& desc,
 
 HRESULT GpuDevice::CreateInputLayout(const InputElementDesc* elements, std::uint32_t count, GpuEffectPass* pass,
                                      std::shared_ptr<GpuInputLayout>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (elements == nullptr || count == 0 || pass == nullptr || !pass->IsValid()) return E_INVALIDARG;
@@ -307,6 +317,7 @@ HRESULT GpuDevice::CreateInputLayout(const InputElementDesc* elements, std::uint
 
 HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, std::shared_ptr<GpuEffect>* out,
                                           std::string* errors) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   std::string log;
@@ -411,6 +422,7 @@ HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, st
 
 HRESULT GpuDevice::CreateSwapChain(ViewId view, std::uint32_t width, std::uint32_t height,
                                    std::shared_ptr<GpuSwapChain>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (view == 0 || width == 0 || height == 0) return E_INVALIDARG;
@@ -425,36 +437,55 @@ HRESULT GpuDevice::CreateSwapChain(ViewId view, std::uint32_t width, std::uint32
   return S_OK;
 }
 
-void GpuDevice::IASetInputLayout(std::shared_ptr<GpuInputLayout> layout) { state_->layout = std::move(layout); }
+void GpuDevice::IASetInputLayout(std::shared_ptr<GpuInputLayout> layout) {
+  thread_.Check();
+  state_->layout = std::move(layout);
+}
 
 void GpuDevice::IASetVertexBuffers(std::uint32_t slot, std::shared_ptr<GpuBuffer> buffer, std::uint32_t stride,
                                    std::uint32_t offset) {
+  thread_.Check();
   if (slot != 0) return;  // one stream is all the renderer uses
   state_->vertexBuffer = std::move(buffer);
   state_->stride = stride;
   state_->offset = offset;
 }
 
-void GpuDevice::IASetPrimitiveTopology(GpuTopology topology) { state_->topology = topology; }
+void GpuDevice::IASetPrimitiveTopology(GpuTopology topology) {
+  thread_.Check();
+  state_->topology = topology;
+}
 
-void GpuDevice::RSSetState(std::shared_ptr<GpuRasterizerState> state) { state_->rasterizer = std::move(state); }
+void GpuDevice::RSSetState(std::shared_ptr<GpuRasterizerState> state) {
+  thread_.Check();
+  state_->rasterizer = std::move(state);
+}
 
-void GpuDevice::RSSetViewports(const Viewport& viewport) { state_->viewport = viewport; }
+void GpuDevice::RSSetViewports(const Viewport& viewport) {
+  thread_.Check();
+  state_->viewport = viewport;
+}
 
-void GpuDevice::RSSetScissorRects(const Rect& rect) { state_->scissor = rect; }
+void GpuDevice::RSSetScissorRects(const Rect& rect) {
+  thread_.Check();
+  state_->scissor = rect;
+}
 
 void GpuDevice::OMSetRenderTargets(std::shared_ptr<GpuRenderTargetView> target,
                                    std::shared_ptr<GpuDepthStencilView> depth) {
+  thread_.Check();
   state_->target = std::move(target);
   state_->depth = std::move(depth);
 }
 
 void GpuDevice::OMSetBlendState(std::shared_ptr<GpuBlendState> state, const float factor[4], std::uint32_t) {
+  thread_.Check();
   state_->blend = std::move(state);
   for (int k = 0; k < 4; ++k) state_->blendFactor[k] = factor ? factor[k] : 1.0f;
 }
 
 void GpuDevice::OMSetDepthStencilState(std::shared_ptr<GpuDepthStencilState> state, std::uint32_t stencilRef) {
+  thread_.Check();
   state_->depthStencil = std::move(state);
   state_->stencilRef = stencilRef;
 }
@@ -468,6 +499,7 @@ void GpuDevice::bindFramebuffer() {
 }
 
 void GpuDevice::ClearRenderTargetView(const std::shared_ptr<GpuRenderTargetView>& target, const float rgba[4]) {
+  thread_.Check();
   if (!target || rgba == nullptr) return;
   const bool bound = target == state_->target;
   const GLuint fbo = bound ? context_->Framebuffer(target->GetResource()->glName,
@@ -482,6 +514,7 @@ void GpuDevice::ClearRenderTargetView(const std::shared_ptr<GpuRenderTargetView>
 
 void GpuDevice::ClearDepthStencilView(const std::shared_ptr<GpuDepthStencilView>& depth, std::uint32_t flags,
                                       float depthValue, std::uint8_t stencil) {
+  thread_.Check();
   if (!depth) return;
   const bool bound = depth == state_->depth;
   const GLuint fbo = bound ? context_->Framebuffer(state_->target ? state_->target->GetResource()->glName : 0,
@@ -530,6 +563,7 @@ void GpuDevice::applyVertexInput() {
 }
 
 void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
+  thread_.Check();
   State& st = *state_;
   if (vertexCount == 0 || currentProgram_ == 0) return;
   bindFramebuffer();
@@ -607,6 +641,7 @@ void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
 }
 
 HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const std::shared_ptr<GpuTexture>& src) {
+  thread_.Check();
   if (!dst || !src || src->glName == 0 || !IsColour(src->GetDesc()) || !IsColour(dst->GetDesc()) ||
       dst->GetDesc().width != src->GetDesc().width || dst->GetDesc().height != src->GetDesc().height)
     return E_INVALIDARG;
@@ -628,12 +663,14 @@ HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const st
 
 HRESULT GpuDevice::UpdateSubresource(const std::shared_ptr<GpuTexture>& dst, const Rect* box, const void* data,
                                      std::uint32_t rowPitch) {
+  thread_.Check();
   if (!dst) return E_INVALIDARG;
   return dst->Update(box, data, rowPitch);
 }
 
 HRESULT GpuDevice::ReadPixels(const std::shared_ptr<GpuTexture>& src, const Rect& box, void* dst,
                               std::uint32_t dstPitch, std::size_t capacity) {
+  thread_.Check();
   if (!src || src->glName == 0 || !IsColour(src->GetDesc()) || dst == nullptr) return E_INVALIDARG;
   const TextureDesc& d = src->GetDesc();
   if (box.left < 0 || box.top < 0 || box.right > static_cast<std::int32_t>(d.width) ||
@@ -655,15 +692,20 @@ HRESULT GpuDevice::ReadPixels(const std::shared_ptr<GpuTexture>& src, const Rect
 }
 
 HRESULT GpuDevice::Map(const std::shared_ptr<GpuTexture>& texture, GpuMap type, MappedTexture* out) {
+  thread_.Check();
   if (!texture) return E_INVALIDARG;
   return texture->Map(type, out);
 }
 
 void GpuDevice::Unmap(const std::shared_ptr<GpuTexture>& texture) {
+  thread_.Check();
   if (texture) texture->Unmap();
 }
 
-void GpuDevice::Finish() { glFinish(); }
+void GpuDevice::Finish() {
+  thread_.Check();
+  glFinish();
+}
 
 void GpuDevice::InvalidateFramebuffer(std::uint32_t textureName) { context_->ForgetTexture(textureName); }
 

@@ -11,6 +11,7 @@
 #include "platform/gpu/GpuResources.h"
 #include "platform/gpu/GpuSwapChain.h"
 #include "platform/gpu/GpuTypes.h"
+#include "platform/os/ThreadChecker.h"
 
 namespace platform {
 
@@ -107,6 +108,7 @@ class GpuDevice : public std::enable_shared_from_this<GpuDevice> {
   std::shared_ptr<GpuContext> context_;
   std::unique_ptr<State> state_;
   std::uint32_t currentProgram_ = 0;
+  ThreadChecker thread_{"GpuDevice"};  // the thread whose context this is
 };
 
 }  // namespace platform
