@@ -27,6 +27,8 @@ class AlsaAudioDevice final : public AudioDevice {
   void OnIdle() override;
 
  private:
+  // snd_pcm_recover after `call` failed with `error`; logs ALSA's texts for both.
+  bool Recover(const char* call, int error);
   // A device that fails for good still takes the sound at its byte rate.
   size_t DropAtByteRate(size_t bytes);
 

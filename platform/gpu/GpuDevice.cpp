@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gpu/GlErrors.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuEffectFormat.h"
 
@@ -33,16 +34,6 @@ struct GpuDevice::State {
 };
 
 namespace {
-
-HRESULT GlFailure() {
-  GLenum e = glGetError();
-  HRESULT hr = S_OK;
-  while (e != GL_NO_ERROR) {
-    if (hr == S_OK) hr = e == GL_OUT_OF_MEMORY ? E_OUTOFMEMORY : E_FAIL;
-    e = glGetError();
-  }
-  return hr;
-}
 
 GLenum GlBlend(GpuBlend b) {
   switch (b) {
@@ -174,7 +165,7 @@ HRESULT GpuDevice::CreateTexture2D(const TextureDesc& desc, const SubresourceDat
     *out = std::move(texture);
     return S_OK;
   }
-  GlFailure();
+  ClearGlErrors();
   glGenTextures(1, &texture->glName);
   {
     ScopedTexture2D bind(texture->glName);
@@ -200,7 +191,7 @@ HRESULT GpuDevice::CreateTexture2D(const TextureDesc& desc, const SubresourceDat
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
   }
-  HRESULT hr = GlFailure();
+  HRESULT hr = GlFailure("CreateTexture2D (glTexImage2D)");
   if (FAILED(hr)) return hr;
   *out = std::move(texture);
   return S_OK;
@@ -213,7 +204,7 @@ HRESULT GpuDevice::CreateBuffer(const BufferDesc& desc, const void* initial, std
   if (desc.byteWidth == 0) return E_INVALIDARG;
   if (desc.usage == GpuUsage::Immutable && initial == nullptr) return E_INVALIDARG;
   auto buffer = std::make_shared<GpuBuffer>(context_, desc);
-  GlFailure();
+  ClearGlErrors();
   glGenBuffers(1, &buffer->glName);
   const GLenum target = (desc.bindFlags & GPU_BIND_INDEX_BUFFER) ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
   if (target == GL_ELEMENT_ARRAY_BUFFER) glBindVertexArray(state_->emptyVao);
@@ -221,7 +212,7 @@ HRESULT GpuDevice::CreateBuffer(const BufferDesc& desc, const void* initial, std
   glBufferData(target, desc.byteWidth, initial, desc.usage == GpuUsage::Dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   glBindBuffer(target, 0);
   state_->arrayBuffer = 0;  // the array-buffer binding moved
-  HRESULT hr = GlFailure();
+  HRESULT hr = GlFailure("CreateBuffer (glBufferData)");
   if (FAILED(hr)) return hr;
   *out = std::move(buffer);
   return S_OK;
@@ -410,7 +401,7 @@ HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, st
     }
     effect->technique.present_[index] = true;
   }
-  HRESULT hr = GlFailure();
+  HRESULT hr = GlFailure("CreateEffectFromMemory");
   if (FAILED(hr)) {
     if (errors) *errors = log + "GL error while building the effect";
     return hr;
@@ -646,7 +637,7 @@ HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const st
       dst->GetDesc().width != src->GetDesc().width || dst->GetDesc().height != src->GetDesc().height)
     return E_INVALIDARG;
   const TextureDesc& d = src->GetDesc();
-  GlFailure();  // an earlier call's error is not this copy's
+  ClearGlErrors();  // an earlier call's error is not this copy's
   const GLuint fbo = context_->Framebuffer(src->glName, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   state_->boundFbo = fbo;
@@ -658,7 +649,7 @@ HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const st
     ScopedTexture2D bind(dst->glName);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
   }
-  return GlFailure();
+  return GlFailure(dst->GetDesc().usage == GpuUsage::Staging ? "CopyResource (glReadPixels)" : "CopyResource (glCopyTexSubImage2D)");
 }
 
 HRESULT GpuDevice::UpdateSubresource(const std::shared_ptr<GpuTexture>& dst, const Rect* box, const void* data,
@@ -681,14 +672,14 @@ HRESULT GpuDevice::ReadPixels(const std::shared_ptr<GpuTexture>& src, const Rect
   if (dstPitch < w * 4 || dstPitch % 4 != 0) return E_INVALIDARG;
   const std::size_t need = static_cast<std::size_t>(h - 1) * dstPitch + static_cast<std::size_t>(w) * 4;
   if (need > capacity) return E_INVALIDARG;
-  GlFailure();  // an earlier call's error is not this read-back's
+  ClearGlErrors();  // an earlier call's error is not this read-back's
   const GLuint fbo = context_->Framebuffer(src->glName, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   state_->boundFbo = fbo;
   glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstPitch / 4));
   glReadPixels(box.left, box.top, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, dst);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  return GlFailure();
+  return GlFailure("ReadPixels (glReadPixels)");
 }
 
 HRESULT GpuDevice::Map(const std::shared_ptr<GpuTexture>& texture, GpuMap type, MappedTexture* out) {
