@@ -262,6 +262,7 @@ std::vector<uint8_t> BuildCameraUserData(size_t payloadSize) {
 
 std::vector<uint8_t> BuildSphericalBox() {
   Bytes out;
+  out.reserve(kSphericalBoxSize);  // also spares GCC 12 a false overflow warning on growth from empty
   AppendBigEndian32(out, uint32_t(24 + kSphericalXml.size()));
   out.insert(out.end(), {'u', 'u', 'i', 'd'});
   out.insert(out.end(), kSphericalUuid, kSphericalUuid + 16);
