@@ -12,13 +12,14 @@
 #include "kit/DebugLog.h"
 #include "kit/QVFile.h"
 #include "renderer/EffectVars.h"
+#include "platform/os/Folders.h"
+#include "renderer/Matrix.h"
 #include "renderer/RenderUtil.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr double kTwoPi = 6.2831854820251465;
 const float kIdentityKernel[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
 
 void SetIdentity(float m[16]) {
@@ -76,12 +77,8 @@ void CBaseExpander::ReleaseDeviceObjects() {
 
 const char* CBaseExpander::EffectFilePath() {
   static thread_local std::string path;
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
-    dir = dir.substr(0, dir.find_last_of('/') + 1);
-    path = dir + "vudazuz.dat";
+  if (const std::string dir = platform::ProgramFolder(); !dir.empty()) {
+    path = dir == "/" ? "/vudazuz.dat" : dir + "/vudazuz.dat";
     if (access(path.c_str(), F_OK) == 0) return path.c_str();
   }
   if (const char* bin = std::getenv("QV_BIN_DIR"); bin != nullptr && *bin != '\0') {
@@ -294,7 +291,7 @@ HRESULT CBaseExpander::createGlobalMask(GpuDevice* device) {
   std::vector<ExpanderVertex> ring(130);
   const float R = std::sqrt(2.0f);
   for (int i = 0; i < 64; ++i) {
-    const float a = static_cast<float>((i * 5.625) / 360.0 * kTwoPi);
+    const float a = static_cast<float>((i * 5.625) / 360.0 * qvmath::kTwoPi);
     const float c = std::cos(a);
     const float s = std::sin(a);
     float x = R * c;

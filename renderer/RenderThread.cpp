@@ -3,6 +3,7 @@
 #include <new>
 
 #include "kit/FileMapBlocker.h"
+#include "renderer/Matrix.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ void CRenderThread::OnMessage(CMsg* msg) {
       break;
     case RC_SET_ROLL:
       if (float degrees; e && QuotientSU(p2, p3, &degrees)) {
-        e->SetRoll(ParamLens(p1), static_cast<float>(static_cast<double>(degrees) / 360.0 * 6.2831854820251465));
+        e->SetRoll(ParamLens(p1), static_cast<float>(static_cast<double>(degrees) / 360.0 * qvmath::kTwoPi));
       }
       break;
     case RC_SET_LENS_SHADING:

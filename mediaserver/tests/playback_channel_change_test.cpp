@@ -86,7 +86,7 @@ std::string StereoThenMonoMovie() {
   return ec ? std::string() : path;
 }
 
-TEST(MediaReviewPlayback, SoundThatTurnsFromStereoToMonoStaysWithinItsRoom) {
+TEST(PlaybackChannelChange, SoundThatTurnsFromStereoToMonoStaysWithinItsRoom) {
   const std::string movie = StereoThenMonoMovie();
   ASSERT_FALSE(movie.empty());
   constexpr size_t kPicture = 256 * 256 * 4;

@@ -48,7 +48,7 @@ bool Send(CPipeClient& client, int32_t type) {
 
 // The pipe layer itself: a block that arrived before the client's process
 // ended is read; only then does the ended process end serving.
-TEST(CoreReviewServerClose, ABlockSentBeforeTheClientEndedIsStillRead) {
+TEST(ServerClose, ABlockSentBeforeTheClientEndedIsStillRead) {
   qvtest::ScopedRuntimeDir runtime;
   const DWORD id = static_cast<DWORD>(::getpid());
   CPipeServer server;
@@ -76,7 +76,7 @@ TEST(CoreReviewServerClose, ABlockSentBeforeTheClientEndedIsStillRead) {
 
 // End to end: the client starts an export, keeps the server busy with
 // ReqAudioSync, writes ReqClose and ends at once. The export file is complete.
-TEST(CoreReviewServerClose, CloseSentJustBeforeTheClientEndsCompletesTheExport) {
+TEST(ServerClose, CloseSentJustBeforeTheClientEndsCompletesTheExport) {
   qvtest::ScopedRuntimeDir runtime;
   const std::string movie0 = qvtest::FixturePath(FixtureId::Square);
   const std::string movie1 = qvtest::FixturePath(FixtureId::SquareBFrames);
