@@ -14,9 +14,9 @@
 #include "kit/PipeClient.h"
 #include "kit/PipeName.h"
 #include "platform/os/NamedPipe.h"
+#include "protocol/PipeNames.h"
 #include "tests/ChildProcess.h"
 #include "tests/TestEnv.h"
-#include "protocol/PipeNames.h"
 
 namespace {
 
@@ -108,8 +108,8 @@ int main() {
     best = std::min(best, ours);
   }
   const double ratio = best / bestRef;
-  std::printf("pipe round trip (%d x %zu-byte request + reply, best of %d): %.2f us, socketpair %.2f us\n",
-              kRoundTrips, kPipeBlockSize, kRuns, best / kRoundTrips * 1e6, bestRef / kRoundTrips * 1e6);
+  std::printf("pipe round trip (%d x %zu-byte request + reply, best of %d): %.2f us, socketpair %.2f us\n", kRoundTrips,
+              kPipeBlockSize, kRuns, best / kRoundTrips * 1e6, bestRef / kRoundTrips * 1e6);
   std::printf("ratio %.3f (goal <= %.1f): %s\n", ratio, kGoal, ratio <= kGoal ? "pass" : "FAIL");
   return ratio <= kGoal ? 0 : 1;
 }

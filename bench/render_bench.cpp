@@ -72,9 +72,9 @@ double RunFfmpeg(const std::string& raw, int frames, int threads, bool convertEa
   const std::string chain = convertEachFrame ? loop + ",format=gbrap" : "format=gbrap," + loop;
   const std::string cmd = "ffmpeg -hide_banner -nostdin -loglevel error -threads " + std::to_string(threads) +
                           " -filter_threads " + std::to_string(threads) + " -f rawvideo -pix_fmt bgra -s " +
-                          std::to_string(2 * kLens) + "x" + std::to_string(kLens) + " -i " + raw + " -vf \"" +
-                          chain + ",v360=input=dfisheye:output=e:w=" + std::to_string(kOutW) +
-                          ":h=" + std::to_string(kOutH) + "\" -f null -";
+                          std::to_string(2 * kLens) + "x" + std::to_string(kLens) + " -i " + raw + " -vf \"" + chain +
+                          ",v360=input=dfisheye:output=e:w=" + std::to_string(kOutW) + ":h=" + std::to_string(kOutH) +
+                          "\" -f null -";
   const auto t0 = Clock::now();
   const int rc = std::system(cmd.c_str());
   const double s = Seconds(Clock::now() - t0);

@@ -14,9 +14,9 @@
 namespace {
 
 // The three blocks: BodyFileMap read-only, EncoderFileMap writable, a third read-only.
-const platform::SharedMemory::Access kEntryAccess[3] = {
-    platform::SharedMemory::Access::ReadOnly, platform::SharedMemory::Access::ReadWrite,
-    platform::SharedMemory::Access::ReadOnly};
+const platform::SharedMemory::Access kEntryAccess[3] = {platform::SharedMemory::Access::ReadOnly,
+                                                        platform::SharedMemory::Access::ReadWrite,
+                                                        platform::SharedMemory::Access::ReadOnly};
 
 // A block name from the peer: terminated in its field, a plain shm name.
 bool UsableMapName(const FileMapEntry& entry, std::string* name) {
@@ -168,7 +168,9 @@ void CPipeManageThread::Dispatch(UINT message, WPARAM wParam) {
   switch (message) {
     case WM_PIPE_CONNECT: onConnect(static_cast<DWORD>(wParam)); break;
     case WM_PIPE_DISCONNECT: onDisconnect(); break;
-    case WM_PIPE_GET_FILE_MAP_NAME_COMPLETE: onGetFileMapNameComplete(reinterpret_cast<const FileMapNames*>(wParam)); break;
+    case WM_PIPE_GET_FILE_MAP_NAME_COMPLETE:
+      onGetFileMapNameComplete(reinterpret_cast<const FileMapNames*>(wParam));
+      break;
     case WM_PIPE_GET_MOVIE_INFO: onGetMovieInfo(reinterpret_cast<const MovieInfo*>(wParam)); break;
     case WM_PIPE_GET_MOVIE_INFO_COMPLETE: onGetMovieInfoComplete(reinterpret_cast<const MovieInfo*>(wParam)); break;
     case WM_PIPE_OPEN_FILES: onOpenFiles(reinterpret_cast<const FileOpenRequest*>(wParam)); break;
@@ -287,10 +289,12 @@ void CPipeManageThread::onGetFileMapNameComplete(const FileMapNames* names) {
       entry.size = 0;
       entry.memory.reset();
       std::string name;
-      if (!UsableMapName(names->entries[i], &name)) ThrowQVUException("CPipeManageThread::onGetFileMapNameComplete", 340, 0);
+      if (!UsableMapName(names->entries[i], &name))
+        ThrowQVUException("CPipeManageThread::onGetFileMapNameComplete", 340, 0);
       if (name.empty()) continue;
       std::string error;
-      entry.memory = platform::SharedMemory::Open(name, static_cast<size_t>(names->entries[i].size), kEntryAccess[i], &error);
+      entry.memory =
+          platform::SharedMemory::Open(name, static_cast<size_t>(names->entries[i].size), kEntryAccess[i], &error);
       if (!entry.memory) {
         DebugLog("CPipeManageThread::onGetFileMapNameComplete", 340, "%s: %s\r\n", name.c_str(), error.c_str());
         ThrowQVUException("CPipeManageThread::onGetFileMapNameComplete", 340, 0);
@@ -337,7 +341,8 @@ void CPipeManageThread::onSeek(WPARAM position) {
 
 void CPipeManageThread::onSeekComplete(const SeekReply* reply) {
   Report(PIPE_EV_SEEK_COMPLETE, [this, reply]() -> void* {
-    auto* data = new (std::nothrow) SeekCompleteData{reply ? reply->frames[0] : 0, reply ? reply->frames[1] : 0, GetMapView(0)};
+    auto* data =
+        new (std::nothrow) SeekCompleteData{reply ? reply->frames[0] : 0, reply ? reply->frames[1] : 0, GetMapView(0)};
     return data;
   });
 }
@@ -355,7 +360,8 @@ void CPipeManageThread::onExportStartComplete(int32_t started) {
 void CPipeManageThread::onAudioSync() { WriteRequest(ReqAudioSync); }
 
 void CPipeManageThread::onAudioSyncComplete(const AudioSyncResult* result) {
-  Report(PIPE_EV_AUDIO_SYNC, [result]() -> void* { return result ? new (std::nothrow) AudioSyncResult(*result) : nullptr; });
+  Report(PIPE_EV_AUDIO_SYNC,
+         [result]() -> void* { return result ? new (std::nothrow) AudioSyncResult(*result) : nullptr; });
 }
 
 void CPipeManageThread::onSetStartOffsets(const AudioSyncResult* offsets) {

@@ -12,13 +12,13 @@
 #include <mutex>
 #include <thread>
 
-#include "kit/ThreadBase.h"
 #include "kit/PipeClient.h"
+#include "kit/ThreadBase.h"
 #include "medialink/PipeEvents.h"
 #include "medialink/PipeMessages.h"
-#include "protocol/Protocol.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/ThreadChecker.h"
+#include "protocol/Protocol.h"
 
 class CPipeReadThread;
 

@@ -8,14 +8,13 @@
 
 #include "kit/QVUException.h"
 #include "mediaserver/MovieFileOpen.h"
-#include "mediaserver/PathField.h"
 #include "mediaserver/PacketQueue.h"
+#include "mediaserver/PathField.h"
 
 namespace {
 
 bool IsUsableVideo(const AVStream* s) {
-  return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-         !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
+  return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
 }  // namespace
@@ -299,9 +298,7 @@ BOOL CFrameDecoder::SeekFrame(int64_t frame, AVFrame* picture, int64_t* decodedF
   return ok;
 }
 
-BOOL CFrameDecoder::SeekFrameExact(int64_t frame, AVFrame* picture) {
-  return seekFrame(TRUE, frame, picture);
-}
+BOOL CFrameDecoder::SeekFrameExact(int64_t frame, AVFrame* picture) { return seekFrame(TRUE, frame, picture); }
 
 BOOL CFrameDecoder::SeekTime(const FrameFraction* time, AVFrame* picture, int64_t* unused) {
   return seekTime(FALSE, time, picture, unused);
@@ -324,12 +321,10 @@ BOOL CFrameDecoder::seekFrame(BOOL exact, int64_t frame, AVFrame* picture) {
     return FALSE;
   }
   const AVStream* stream = GetVideoStream(nullptr);
-  return seekToTimeStamp(exact, FrameToStreamPts(format_.get(), frame, stream), frame, picture,
-                         where, 162, 172);
+  return seekToTimeStamp(exact, FrameToStreamPts(format_.get(), frame, stream), frame, picture, where, 162, 172);
 }
 
-BOOL CFrameDecoder::seekTime(BOOL exact, const FrameFraction* time, AVFrame* picture,
-                             int64_t* /*unused*/) {
+BOOL CFrameDecoder::seekTime(BOOL exact, const FrameFraction* time, AVFrame* picture, int64_t* /*unused*/) {
   static const char* const where = "CFrameDecoder::seekTime";
   const AVStream* stream = GetVideoStream(nullptr);
   try {
@@ -346,8 +341,7 @@ BOOL CFrameDecoder::seekTime(BOOL exact, const FrameFraction* time, AVFrame* pic
     den = -den;
   }
   // seconds num/den into time-base units: num x tb.den / (den x tb.num).
-  const int64_t rel = av_rescale_rnd(num, stream->time_base.den, den * stream->time_base.num,
-                                     AV_ROUND_NEAR_INF);
+  const int64_t rel = av_rescale_rnd(num, stream->time_base.den, den * stream->time_base.num, AV_ROUND_NEAR_INF);
   return seekToTimeStamp(exact, StreamStartTime(stream) + rel, -1, picture, where, 200, 210);
 }
 
@@ -357,15 +351,13 @@ bool CFrameDecoder::canDecodeForwardTo(int64_t targetPts) const {
   AVStream* stream = format_->streams[videoIndex_];
   // The key frame the library would seek to: when the decoder has already been
   // given it, every picture up to the target follows from where it stands.
-  const AVIndexEntry* key =
-      avformat_index_get_entry_from_timestamp(stream, targetPts, AVSEEK_FLAG_BACKWARD);
+  const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, targetPts, AVSEEK_FLAG_BACKWARD);
   if (!key) return false;
   return key->timestamp <= lastVideoDts_;
 }
 
-BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targetFrame,
-                                    AVFrame* picture, const char* where, int lineSeek,
-                                    int lineRead) {
+BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targetFrame, AVFrame* picture,
+                                    const char* where, int lineSeek, int lineRead) {
   const AVStream* stream = GetVideoStream(nullptr);
   // Reached: the picture is the one asked for or a later one.
   auto reached = [&](const AVFrame* p) {
@@ -404,8 +396,7 @@ BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targe
     }
 
     const int64_t start = StreamStartTime(stream);
-    const int64_t frameTicks =
-        std::max<int64_t>(1, FrameToTimeStamp(format_.get(), nullptr, 1, stream));
+    const int64_t frameTicks = std::max<int64_t>(1, FrameToTimeStamp(format_.get(), nullptr, 1, stream));
     int64_t seekPts = targetPts;
     int64_t back = frameTicks;
     for (;;) {

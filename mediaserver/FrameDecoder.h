@@ -77,16 +77,15 @@ class CFrameDecoder {
   virtual BOOL openCodec(const char16_t* path);
   BOOL openCodecUtf8(const std::string& path);
   // videoDts, picturePts, eos may be NULL.
-  virtual BOOL readFrame(AVFrame* picture, int64_t* videoDts, int64_t* picturePts, int* eos,
-                         CAudioPacketQueue* queue);
+  virtual BOOL readFrame(AVFrame* picture, int64_t* videoDts, int64_t* picturePts, int* eos, CAudioPacketQueue* queue);
   virtual BOOL seekFrame(BOOL exact, int64_t frame, AVFrame* picture);
   virtual BOOL seekTime(BOOL exact, const FrameFraction* time, AVFrame* picture, int64_t* unused);
 
   // Positions the demuxer for the picture at stream time stamp targetPts (or,
   // with targetFrame >= 0, for that frame number) and decodes forward to it
   // (exact) or takes the first picture from the key frame.
-  BOOL seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targetFrame, AVFrame* picture,
-                       const char* where, int lineSeek, int lineRead);
+  BOOL seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targetFrame, AVFrame* picture, const char* where,
+                       int lineSeek, int lineRead);
   // Decodes forward from where the decoder stands when the target lies ahead
   // with no key frame in between; FALSE when a real seek is needed.
   bool canDecodeForwardTo(int64_t targetPts) const;

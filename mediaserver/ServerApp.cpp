@@ -12,9 +12,9 @@
 #include "mediaserver/MainThread.h"
 #include "mediaserver/PipeServer.h"
 #include "mediaserver/PipeWriteThread.h"
-#include "protocol/Protocol.h"
 #include "platform/os/Process.h"
 #include "protocol/PipeNames.h"
+#include "protocol/Protocol.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -17,8 +17,7 @@ int64_t RoundDiv(__int128 a, __int128 b) {
 int64_t CountFrames(int64_t ticks, AVRational tb, AVRational rate) {
   if (ticks == kUnknownDuration || ticks <= 0) return 0;
   if (tb.num <= 0 || tb.den <= 0 || rate.num <= 0 || rate.den <= 0) return 0;
-  return RoundDiv(static_cast<__int128>(ticks) * tb.num * rate.num,
-                  static_cast<__int128>(tb.den) * rate.den);
+  return RoundDiv(static_cast<__int128>(ticks) * tb.num * rate.num, static_cast<__int128>(tb.den) * rate.den);
 }
 
 }  // namespace
@@ -36,11 +35,9 @@ int64_t GetStreamDurationTicks(const AVStream* stream, const AVCodecContext* /*d
   return kUnknownDuration;
 }
 
-int64_t GetStreamFrameCount(const AVFormatContext* format, const AVCodecContext* decoder,
-                            const AVStream* stream) {
+int64_t GetStreamFrameCount(const AVFormatContext* format, const AVCodecContext* decoder, const AVStream* stream) {
   if (!stream || !format) return 0;
-  return CountFrames(GetStreamDurationTicks(stream, decoder, format), stream->time_base,
-                     stream->r_frame_rate);
+  return CountFrames(GetStreamDurationTicks(stream, decoder, format), stream->time_base, stream->r_frame_rate);
 }
 
 DurationFraction GetStreamDuration(const AVFormatContext* format, const AVCodecContext* decoder,
@@ -56,15 +53,15 @@ DurationFraction GetStreamDuration(const AVFormatContext* format, const AVCodecC
   return {static_cast<int64_t>(scaled), stream->time_base.den};
 }
 
-int64_t FrameToTimeStamp(const AVFormatContext* format, const AVCodecContext* decoder,
-                         int64_t frame, const AVStream* stream) {
+int64_t FrameToTimeStamp(const AVFormatContext* format, const AVCodecContext* decoder, int64_t frame,
+                         const AVStream* stream) {
   const int64_t count = GetStreamFrameCount(format, decoder, stream);
   if (count <= 0) return 0;
   return FramesToTicks(frame, count, GetStreamDurationTicks(stream, decoder, format));
 }
 
-int64_t TimeStampToFrame(const AVFormatContext* format, const AVCodecContext* decoder,
-                         int64_t timeStamp, const AVStream* stream) {
+int64_t TimeStampToFrame(const AVFormatContext* format, const AVCodecContext* decoder, int64_t timeStamp,
+                         const AVStream* stream) {
   const int64_t ticks = GetStreamDurationTicks(stream, decoder, format);
   if (ticks == kUnknownDuration || ticks <= 0) return 0;
   return TicksToFrames(timeStamp, GetStreamFrameCount(format, decoder, stream), ticks);

@@ -31,23 +31,21 @@ constexpr int64_t kUnknownDuration = AV_NOPTS_VALUE;
 // known, else the container's duration rescaled into the stream's time base;
 // kUnknownDuration when neither is known, 0 when a pointer is NULL.
 // decoder may be NULL (it is not needed).
-int64_t GetStreamDurationTicks(const AVStream* stream, const AVCodecContext* decoder,
-                               const AVFormatContext* format);
+int64_t GetStreamDurationTicks(const AVStream* stream, const AVCodecContext* decoder, const AVFormatContext* format);
 // Number of frames: duration x time base x frame rate, rounded to nearest.
 // 0 when the duration is unknown or a denominator is 0.
-int64_t GetStreamFrameCount(const AVFormatContext* format, const AVCodecContext* decoder,
-                            const AVStream* stream);
+int64_t GetStreamFrameCount(const AVFormatContext* format, const AVCodecContext* decoder, const AVStream* stream);
 // {duration in 1/den seconds, den}; {0, 1} without stream or with a 0 time-base
 // den; {kUnknownDuration, den} when the duration is unknown (or beyond 64 bits).
 DurationFraction GetStreamDuration(const AVFormatContext* format, const AVCodecContext* decoder,
                                    const AVStream* stream);
 // Relative time stamp of frame (duration x frame / count); 0 when count is 0.
-int64_t FrameToTimeStamp(const AVFormatContext* format, const AVCodecContext* decoder,
-                         int64_t frame, const AVStream* stream);
+int64_t FrameToTimeStamp(const AVFormatContext* format, const AVCodecContext* decoder, int64_t frame,
+                         const AVStream* stream);
 // Frame of a relative time stamp (count x timeStamp / duration); 0 when the
 // duration is 0 or unknown.
-int64_t TimeStampToFrame(const AVFormatContext* format, const AVCodecContext* decoder,
-                         int64_t timeStamp, const AVStream* stream);
+int64_t TimeStampToFrame(const AVFormatContext* format, const AVCodecContext* decoder, int64_t timeStamp,
+                         const AVStream* stream);
 // The stream's first time stamp; 0 when unknown.
 int64_t StreamStartTime(const AVStream* stream);
 // Stream (absolute) time stamps: StreamStartTime + relative, and back.

@@ -22,8 +22,8 @@ constexpr uint32_t kBodyFileMapSize = kBodyHeaderSize + 2 * kBodyMaxWidth * kBod
 static_assert(kBodyFileMapSize == 88473648);
 
 struct BodyFrameRecord {
-  int32_t offset;     // first byte of the picture from the start of the block
-  uint16_t width;     // 0: no picture
+  int32_t offset;  // first byte of the picture from the start of the block
+  uint16_t width;  // 0: no picture
   uint16_t height;
   uint16_t lineSize;  // bytes from one row to the next (width x 4)
   uint16_t reserved;  // not written

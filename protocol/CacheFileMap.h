@@ -35,13 +35,13 @@ static_assert(offsetof(CacheFileMapHeader, files) == 4);
 
 // Slots start at offset 28, so the record is aligned to 4 bytes only.
 struct __attribute__((packed, aligned(4))) CacheSlot {
-  int32_t used;             // 1 while in its movie's list
+  int32_t used;  // 1 while in its movie's list
   int32_t reserved0;
   int32_t thumbnailOffset;  // from the start of the block
   int32_t reserved1;
-  int64_t frame;            // -1 when none
-  int32_t prevOffset;       // previous slot's offset from the start of the block; 0 for the head
-  int32_t nextOffset;       // 0 for the tail
+  int64_t frame;       // -1 when none
+  int32_t prevOffset;  // previous slot's offset from the start of the block; 0 for the head
+  int32_t nextOffset;  // 0 for the tail
 };
 static_assert(sizeof(CacheSlot) == 32);
 static_assert(alignof(CacheSlot) == 4);
@@ -52,7 +52,8 @@ static_assert(offsetof(CacheSlot, nextOffset) == 28);
 
 constexpr size_t kCacheSlotsOffset = sizeof(CacheFileMapHeader);
 constexpr size_t kCacheThumbnailsOffset = kCacheSlotsOffset + kCacheFiles * kCacheSlotsPerFile * sizeof(CacheSlot);
-constexpr size_t kCacheFileMapSize = kCacheThumbnailsOffset + size_t(kCacheFiles) * kCacheSlotsPerFile * kThumbnailBytes;
+constexpr size_t kCacheFileMapSize =
+    kCacheThumbnailsOffset + size_t(kCacheFiles) * kCacheSlotsPerFile * kThumbnailBytes;
 static_assert(kCacheThumbnailsOffset == 7708);
 static_assert(kCacheFileMapSize == 7783708);
 

@@ -10,18 +10,18 @@
 #include "protocol/PathUnits.h"
 
 struct MovieInfo {
-  int32_t tag;             // the requester's own value, returned unchanged
+  int32_t tag;                // the requester's own value, returned unchanged
   char16_t path[kPathUnits];  // UTF-16, 0-terminated within the field
-  int32_t width;           // 0: the movie could not be probed
+  int32_t width;              // 0: the movie could not be probed
   int32_t height;
   int32_t reserved0;
-  int64_t duration;        // video stream duration in time-base units; 0 when unknown
-  int64_t timeBaseDen;     // video stream time-base denominator
+  int64_t duration;     // video stream duration in time-base units; 0 when unknown
+  int64_t timeBaseDen;  // video stream time-base denominator
   int64_t frameRateNum;
   int64_t frameRateDen;
-  int32_t sampleRate;      // sound, 0 when there is none
+  int32_t sampleRate;  // sound, 0 when there is none
   int32_t channels;
-  int32_t bitsPerSample;   // 16 when there is sound
+  int32_t bitsPerSample;  // 16 when there is sound
   int32_t reserved1;
 };
 

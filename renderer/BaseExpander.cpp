@@ -11,8 +11,8 @@
 
 #include "kit/DebugLog.h"
 #include "kit/QVFile.h"
-#include "renderer/EffectVars.h"
 #include "platform/os/Folders.h"
+#include "renderer/EffectVars.h"
 #include "renderer/Matrix.h"
 #include "renderer/RenderUtil.h"
 
@@ -150,7 +150,7 @@ HRESULT CBaseExpander::draw(GpuDevice* device, GpuEffect* effect, const std::sha
 }
 
 std::shared_ptr<GpuBuffer> CBaseExpander::CreateVertexBuffer(GpuDevice* device, const ExpanderVertex* vertices,
-                                                            uint32_t count, HRESULT* hr) {
+                                                             uint32_t count, HRESULT* hr) {
   std::shared_ptr<GpuBuffer> buffer;
   HRESULT result = E_INVALIDARG;
   if (device != nullptr && vertices != nullptr && count > 0) {
@@ -164,11 +164,13 @@ std::shared_ptr<GpuBuffer> CBaseExpander::CreateVertexBuffer(GpuDevice* device, 
   return SUCCEEDED(result) ? buffer : nullptr;
 }
 
-std::shared_ptr<GpuBuffer> CBaseExpander::CreateMeshBuffer(GpuDevice* device, const std::vector<ExpanderVertex>& vertices,
-                                                          const char* where, int line) {
+std::shared_ptr<GpuBuffer> CBaseExpander::CreateMeshBuffer(GpuDevice* device,
+                                                           const std::vector<ExpanderVertex>& vertices,
+                                                           const char* where, int line) {
   HRESULT hr = E_FAIL;
   std::shared_ptr<GpuBuffer> buffer;
-  if (device != nullptr) buffer = CreateVertexBuffer(device, vertices.data(), static_cast<uint32_t>(vertices.size()), &hr);
+  if (device != nullptr)
+    buffer = CreateVertexBuffer(device, vertices.data(), static_cast<uint32_t>(vertices.size()), &hr);
   if (!buffer) {
     if (SUCCEEDED(hr)) hr = E_FAIL;
     LogHrError(hr, where, line);

@@ -251,7 +251,8 @@ BOOL CQuorvanD3D::SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch, 
     return TRUE;
   }
   uint32_t rows = frame.height;
-  if (sourceBytes != 0) rows = static_cast<uint32_t>(std::min<std::size_t>(rows, sourceBytes / static_cast<uint32_t>(pitch)));
+  if (sourceBytes != 0)
+    rows = static_cast<uint32_t>(std::min<std::size_t>(rows, sourceBytes / static_cast<uint32_t>(pitch)));
   // Colour matching samples all over the frame: only a whole picture is sampled.
   if (rows == frame.height) expander->SampleColour(lens, pixels, pitch);
   HRESULT hr = expander->CopyTexture(lens, pixels, pitch, inputTex[lens], rows);

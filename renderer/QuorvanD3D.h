@@ -9,9 +9,9 @@
 
 #include "platform/gpu/Gpu.h"
 #include "platform/os/ThreadChecker.h"
+#include "protocol/EncoderFileMap.h"
 #include "renderer/BaseExpander.h"
 #include "renderer/RenderContext.h"
-#include "protocol/EncoderFileMap.h"
 
 enum ExpansionMode : int32_t {
   EQRECT_BLEND_UD = 0,

@@ -121,38 +121,22 @@ void CRenderThread::OnMessage(CMsg* msg) {
   CBaseExpander* e = r->Expander();
   const uintptr_t p1 = msg->p1, p2 = msg->p2, p3 = msg->p3, p4 = msg->p4;
   switch (msg->id) {
-    case RC_INITIALIZE:
-      r->Initialize(p1);
-      break;
-    case RC_INIT_SUB_VIEWS:
-      r->InitSubViews(p1, p2);
-      break;
-    case RC_INIT_CALIB_VIEWS:
-      r->InitCalibViews(p1, p2);
-      break;
-    case RC_RENDER:
-      r->Render(nullptr);
-      break;
-    case RC_MATCH_COLOUR_RENDER:
-      r->RenderMatchColour();
-      break;
-    case RC_CLEAR_VIEWS:
-      r->ClearViews();
-      break;
+    case RC_INITIALIZE: r->Initialize(p1); break;
+    case RC_INIT_SUB_VIEWS: r->InitSubViews(p1, p2); break;
+    case RC_INIT_CALIB_VIEWS: r->InitCalibViews(p1, p2); break;
+    case RC_RENDER: r->Render(nullptr); break;
+    case RC_MATCH_COLOUR_RENDER: r->RenderMatchColour(); break;
+    case RC_CLEAR_VIEWS: r->ClearViews(); break;
     case RC_SET_BUFFER_SIZE:
       r->SetBufferSize(ParamSigned(p1), ParamSigned(p2), ParamSigned(p3), ParamSigned(p4));
       break;
-    case RC_SET_INPUTS:
-      r->SetInputs(UnpackSize(p1), UnpackSize(p2), UnpackCode(p3), UnpackCode(p4));
-      break;
+    case RC_SET_INPUTS: r->SetInputs(UnpackSize(p1), UnpackSize(p2), UnpackCode(p3), UnpackCode(p4)); break;
     case RC_SET_BUFFER: {
       CFileMapBlocker lock(FILEMAP_MTX_BODY);
       r->SetBuffer(ParamLens(p1), reinterpret_cast<const uint8_t*>(p2), ParamSigned(p3), ParamUnsigned(p4));
       break;
     }
-    case RC_SET_EXP_MODE:
-      r->SetExpMode(ParamSigned(p1));
-      break;
+    case RC_SET_EXP_MODE: r->SetExpMode(ParamSigned(p1)); break;
     case RC_GET_EXP_MODE:
       if (p1 != 0) *reinterpret_cast<int32_t*>(p1) = r->Mode();
       break;
@@ -230,8 +214,7 @@ void CRenderThread::OnMessage(CMsg* msg) {
       if (e) e->ResetPanTiltZoom();
       r->Render(nullptr);
       break;
-    default:
-      break;  // not a render command
+    default: break;  // not a render command
   }
 }
 

@@ -1,7 +1,7 @@
 #include "kit/DebugLog.h"
 
-#include <string>
 #include <latch>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/BodyPlayHeader.h"
 #include "mediaserver/FrameDecoderPlay.h"
+#include "protocol/BodyPlayHeader.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 

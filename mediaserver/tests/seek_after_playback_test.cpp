@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mediaserver/BodyDecoder.h"
-#include "protocol/BodyPlayHeader.h"
 #include "mediaserver/FrameDecoderPlay.h"
+#include "protocol/BodyPlayHeader.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 

@@ -13,15 +13,15 @@
 #include "mediaserver/AvPtr.h"
 #include "mediaserver/FrameDecoder.h"
 #include "mediaserver/PipeServer.h"
-#include "protocol/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "platform/os/Process.h"
 #include "platform/os/UniqueFd.h"
+#include "protocol/PipeNames.h"
+#include "protocol/Protocol.h"
 #include "tests/ChildProcess.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
-#include "protocol/PipeNames.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 
 #include "kit/ModuleVersion.h"
 #include "kit/TextConv.h"
-#include "protocol/BodyFileMap.h"
-#include "protocol/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/PipeNames.h"
+#include "protocol/Protocol.h"
 #include "tests/ChildProcess.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
-#include "protocol/PipeNames.h"
 
 namespace {
 
@@ -71,8 +71,11 @@ TEST_F(ServerTest, ProbeDescribesMoviesAndReturnsTheTag) {
   struct Case {
     FixtureId id;
     int32_t tag;
-  } cases[] = {{FixtureId::Wide, -123456}, {FixtureId::Ntsc, 0x7FFFFFFF}, {FixtureId::WithSound, 1},
-               {FixtureId::TooWide, 0},     {FixtureId::FineTicks, -1}};
+  } cases[] = {{FixtureId::Wide, -123456},
+               {FixtureId::Ntsc, 0x7FFFFFFF},
+               {FixtureId::WithSound, 1},
+               {FixtureId::TooWide, 0},
+               {FixtureId::FineTicks, -1}};
   for (const Case& c : cases) {
     const std::string path = FixturePath(c.id);
     const qvtest::FixtureInfo want = InfoOf(c.id);
@@ -238,9 +241,16 @@ TEST_F(ServerTest, SingleMovieModeShowsOneMovie) {
   const int64_t last = wide.frames - 1;
   struct Step {
     int64_t num, den, frame;
-  } steps[] = {{1, 2, 15}, {0, 1, 0}, {1, 4, 7}, {3, 4, 22}, {1, 1, last},
+  } steps[] = {{1, 2, 15},
+               {0, 1, 0},
+               {1, 4, 7},
+               {3, 4, 22},
+               {1, 1, last},
                // Past the end the last picture stays; before the start is frame 1.
-               {INT64_MAX, 1, last}, {3, 2, last}, {-1, 2, 1}, {INT64_MIN, 1, 1}};
+               {INT64_MAX, 1, last},
+               {3, 2, last},
+               {-1, 2, 1},
+               {INT64_MIN, 1, 1}};
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.num) + "/" + std::to_string(s.den));
     SeekReply reply;

@@ -30,8 +30,8 @@ void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> AudioDevice::OpenAlsa(const PcmFormat& format, AudioDoneCallback done,
-                                                   std::string* error, const char* pcmName) {
+std::unique_ptr<AudioDevice> AudioDevice::OpenAlsa(const PcmFormat& format, AudioDoneCallback done, std::string* error,
+                                                   const char* pcmName) {
   snd_pcm_format_t alsaFormat;
   if (!format.Valid() || !ToAlsaFormat(format.bitsPerSample, &alsaFormat)) {
     if (error) *error = "unusable PCM format";
@@ -134,11 +134,8 @@ void AlsaAudioDevice::OnRestart() {
       snd_pcm_prepare(pcm_);
       return;
     case SND_PCM_STATE_SETUP:  // dropped by a pause the device could not do
-    case SND_PCM_STATE_XRUN:
-      snd_pcm_prepare(pcm_);
-      return;
-    default:
-      return;
+    case SND_PCM_STATE_XRUN: snd_pcm_prepare(pcm_); return;
+    default: return;
   }
 }
 

@@ -95,7 +95,8 @@ bool AudioDevice::SleepUntil(int64_t tick) {
     if (InterruptPending()) return false;
     const int64_t left = TickSub(tick, QueryPerformanceCounter());
     if (left <= 0) return true;
-    cond_.wait_for(lock, std::chrono::nanoseconds(left > 10 * kTicksPerSecond ? 10 * kTicksPerSecond * 100 : left * 100));
+    cond_.wait_for(lock,
+                   std::chrono::nanoseconds(left > 10 * kTicksPerSecond ? 10 * kTicksPerSecond * 100 : left * 100));
   }
 }
 

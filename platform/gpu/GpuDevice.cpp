@@ -268,8 +268,7 @@ HRESULT GpuDevice::CreateBlendState(const BlendDesc& desc, std::shared_ptr<GpuBl
   return S_OK;
 }
 
-HRESULT GpuDevice::CreateDepthStencilState(const DepthStencilDesc& desc,
-                                           std::shared_ptr<GpuDepthStencilState>* out) {
+HRESULT GpuDevice::CreateDepthStencilState(const DepthStencilDesc& desc, std::shared_ptr<GpuDepthStencilState>* out) {
   thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   *out = std::make_shared<GpuDepthStencilState>(desc);
@@ -326,12 +325,18 @@ HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, st
   std::map<std::string, GLint> units;
   for (const EffectVariableDecl& v : source.variables) {
     GpuVarType type = GpuVarType::Invalid;
-    if (v.type == "bool") type = GpuVarType::Bool;
-    else if (v.type == "int") type = GpuVarType::Int;
-    else if (v.type == "float") type = GpuVarType::Float;
-    else if (v.type == "float4") type = GpuVarType::Float4;
-    else if (v.type == "float4x4") type = GpuVarType::Float4x4;
-    else if (v.type == "floatarray") type = GpuVarType::FloatArray;
+    if (v.type == "bool")
+      type = GpuVarType::Bool;
+    else if (v.type == "int")
+      type = GpuVarType::Int;
+    else if (v.type == "float")
+      type = GpuVarType::Float;
+    else if (v.type == "float4")
+      type = GpuVarType::Float4;
+    else if (v.type == "float4x4")
+      type = GpuVarType::Float4x4;
+    else if (v.type == "floatarray")
+      type = GpuVarType::FloatArray;
     else if (v.type == "texture") {
       type = GpuVarType::Texture;
       units[v.name] = static_cast<GLint>(unit++);
@@ -534,8 +539,8 @@ void GpuDevice::applyVertexInput() {
   glBindVertexArray(vao);
   const GLuint buffer = st.vertexBuffer ? st.vertexBuffer->glName : 0;
   if (!st.layout || buffer == 0) return;
-  if (st.arrayLayout == st.layout->serial && st.arrayBuffer == st.vertexBuffer->serial &&
-      st.arrayStride == st.stride && st.arrayOffset == st.offset)
+  if (st.arrayLayout == st.layout->serial && st.arrayBuffer == st.vertexBuffer->serial && st.arrayStride == st.stride &&
+      st.arrayOffset == st.offset)
     return;
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   for (std::size_t k = 0; k < st.layout->elements.size(); ++k) {
@@ -579,11 +584,13 @@ void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
   } else {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
-  if (rs.depthClipEnable) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
+  if (rs.depthClipEnable)
+    glDisable(GL_DEPTH_CLAMP);
+  else
+    glEnable(GL_DEPTH_CLAMP);
   if (rs.scissorEnable) {
     glEnable(GL_SCISSOR_TEST);
-    glScissor(st.scissor.left, st.scissor.top, st.scissor.right - st.scissor.left,
-              st.scissor.bottom - st.scissor.top);
+    glScissor(st.scissor.left, st.scissor.top, st.scissor.right - st.scissor.left, st.scissor.bottom - st.scissor.top);
   } else {
     glDisable(GL_SCISSOR_TEST);
   }
@@ -649,7 +656,8 @@ HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const st
     ScopedTexture2D bind(dst->glName);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
   }
-  return GlFailure(dst->GetDesc().usage == GpuUsage::Staging ? "CopyResource (glReadPixels)" : "CopyResource (glCopyTexSubImage2D)");
+  return GlFailure(dst->GetDesc().usage == GpuUsage::Staging ? "CopyResource (glReadPixels)"
+                                                             : "CopyResource (glCopyTexSubImage2D)");
 }
 
 HRESULT GpuDevice::UpdateSubresource(const std::shared_ptr<GpuTexture>& dst, const Rect* box, const void* data,

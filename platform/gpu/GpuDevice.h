@@ -49,8 +49,7 @@ class GpuDevice : public std::enable_shared_from_this<GpuDevice> {
   HRESULT CreateEffectFromMemory(const void* data, std::size_t size, std::shared_ptr<GpuEffect>* out,
                                  std::string* errors = nullptr);
   // An offscreen swap chain of width x height for a registered view.
-  HRESULT CreateSwapChain(ViewId view, std::uint32_t width, std::uint32_t height,
-                          std::shared_ptr<GpuSwapChain>* out);
+  HRESULT CreateSwapChain(ViewId view, std::uint32_t width, std::uint32_t height, std::shared_ptr<GpuSwapChain>* out);
 
   // Input assembly.
   void IASetInputLayout(std::shared_ptr<GpuInputLayout> layout);

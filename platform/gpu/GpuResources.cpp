@@ -69,11 +69,12 @@ HRESULT GpuTexture::Map(GpuMap type, MappedTexture* out) {
   if (out == nullptr || mapped) return E_INVALIDARG;
   const TextureDesc& d = desc_;
   if (d.usage == GpuUsage::Staging) {
-    if (!(d.cpuAccessFlags & (type == GpuMap::WriteDiscard || type == GpuMap::Write ? GPU_CPU_ACCESS_WRITE
-                                                                                     : GPU_CPU_ACCESS_READ)))
+    if (!(d.cpuAccessFlags &
+          (type == GpuMap::WriteDiscard || type == GpuMap::Write ? GPU_CPU_ACCESS_WRITE : GPU_CPU_ACCESS_READ)))
       return E_INVALIDARG;
   } else if (d.usage == GpuUsage::Dynamic) {
-    if (type != GpuMap::WriteDiscard || !(d.cpuAccessFlags & GPU_CPU_ACCESS_WRITE) || d.format != GpuFormat::R8G8B8A8_UNORM)
+    if (type != GpuMap::WriteDiscard || !(d.cpuAccessFlags & GPU_CPU_ACCESS_WRITE) ||
+        d.format != GpuFormat::R8G8B8A8_UNORM)
       return E_INVALIDARG;
   } else {
     return E_INVALIDARG;

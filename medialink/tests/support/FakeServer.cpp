@@ -42,7 +42,8 @@ bool FakeServer::Start(std::string* error) {
     encoder_ = platform::SharedMemory::Create(MakeEncoderFileMapName(id_), 4096, error);
     if (!encoder_) return false;
   }
-  if (!listenOut_.Listen(SocketName(id_, false), error) || !listenIn_.Listen(SocketName(id_, true), error)) return false;
+  if (!listenOut_.Listen(SocketName(id_, false), error) || !listenIn_.Listen(SocketName(id_, true), error))
+    return false;
   thread_ = std::thread([this] { Serve(); });
   return true;
 }
@@ -126,7 +127,8 @@ void FakeServer::Serve() {
       int delay = 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        log_.push_back({request.type, request.replyFlag, std::vector<uint8_t>(request.payload, request.payload + kPipePayloadSize)});
+        log_.push_back({request.type, request.replyFlag,
+                        std::vector<uint8_t>(request.payload, request.payload + kPipePayloadSize)});
         auto h = handlers_.find(request.type);
         if (h != handlers_.end()) handler = h->second;
         auto d = delays_.find(request.type);
@@ -173,8 +175,7 @@ void FakeServer::WritePicture(int number) {
 bool FakeServer::DefaultReply(const PipeMessage& request, PipeMessage* reply) {
   const FakeMovie& m = options_.movie;
   switch (request.type) {
-    case ReqClose:
-      return true;  // the last block: reply 0
+    case ReqClose: return true;  // the last block: reply 0
     case ReqGetMovieInfo: {
       MovieInfo info = ReadPayload<MovieInfo>(request);
       info.width = m.width;
@@ -218,15 +219,9 @@ bool FakeServer::DefaultReply(const PipeMessage& request, PipeMessage* reply) {
       WritePayload(*reply, SeekFramesFor(position.num, position.den));
       return true;
     }
-    case ReqExportStart:
-      WritePayload(*reply, ExportStartReply{1});
-      return true;
-    case ReqAudioSync:
-      WritePayload(*reply, AudioSyncResult{{{12, 30}, {0, 1}}});
-      return true;
-    case ReqExportFrame:
-      WritePayload(*reply, ExportStepResult{1, 50});
-      return true;
+    case ReqExportStart: WritePayload(*reply, ExportStartReply{1}); return true;
+    case ReqAudioSync: WritePayload(*reply, AudioSyncResult{{{12, 30}, {0, 1}}}); return true;
+    case ReqExportFrame: WritePayload(*reply, ExportStepResult{1, 50}); return true;
     case ReqPlayNextFrame: {
       int number;
       {
@@ -246,8 +241,7 @@ bool FakeServer::DefaultReply(const PipeMessage& request, PipeMessage* reply) {
       WritePayload(*reply, PlayNextFrameReply{0});
       return true;
     }
-    default:
-      return false;  // 5, 9, 10, 12, 13 have no reply
+    default: return false;  // 5, 9, 10, 12, 13 have no reply
   }
 }
 

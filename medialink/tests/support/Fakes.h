@@ -21,8 +21,8 @@ namespace mltest {
 struct OwnerMessage {
   UINT message;
   WPARAM wParam;
-  LPARAM lParam;           // for WM_APP_FRAME_READY: 0, the block's content is in frames
-  SeekReply frames{};      // the frame numbers of a WM_APP_FRAME_READY
+  LPARAM lParam;       // for WM_APP_FRAME_READY: 0, the block's content is in frames
+  SeekReply frames{};  // the frame numbers of a WM_APP_FRAME_READY
 };
 
 // Takes every message (freeing WM_APP_FRAME_READY's block as the frame does).
@@ -45,9 +45,9 @@ class FakeOwner : public IMediaOwner {
 class FakeSink : public IRenderSink {
  public:
   struct Command {
-    int id;        // 10 RC_SET_BUFFER, 5 RC_RENDER
-    int64_t when;  // the clock's reading, when a clock is given
-    int firstByte; // RC_SET_BUFFER: the picture's first byte
+    int id;         // 10 RC_SET_BUFFER, 5 RC_RENDER
+    int64_t when;   // the clock's reading, when a clock is given
+    int firstByte;  // RC_SET_BUFFER: the picture's first byte
   };
   explicit FakeSink(IPresentClock* clock = nullptr) : clock_(clock) {}
   bool SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) override;
@@ -102,7 +102,8 @@ class CountingAudioDevice final : public platform::AudioDevice {
   bool IsSilent() const override { return true; }
   // A device factory for CAudioPlayer / CMediaCtrl::Options that counts into bytes.
   static auto Factory(std::atomic<size_t>* bytes) {
-    return [bytes](const platform::PcmFormat& format, platform::AudioDoneCallback done) -> std::unique_ptr<platform::AudioDevice> {
+    return [bytes](const platform::PcmFormat& format,
+                   platform::AudioDoneCallback done) -> std::unique_ptr<platform::AudioDevice> {
       return std::make_unique<CountingAudioDevice>(format, std::move(done), bytes);
     };
   }
