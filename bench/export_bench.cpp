@@ -20,10 +20,11 @@
 #include "mediaserver/ExportAudioSource.h"
 #include "mediaserver/FrameEncoder.h"
 #include "mediaserver/PacketQueue.h"
-#include "mediaserver/Protocol.h"
 #include "platform/os/Process.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/Text.h"
+#include "protocol/PipeNames.h"
+#include "protocol/Protocol.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -44,7 +45,7 @@ class Client {
     process_ = platform::Process::Spawn(qvtest::BinDir() + "/QVFrmServer", {std::to_string(::getpid())});
     if (!process_) return false;
     pipe_.SetConnectRetry(100, 50);
-    return pipe_.Connect(u"decode", static_cast<DWORD>(::getpid())) != FALSE;
+    return pipe_.Connect(kPipeBaseName, static_cast<DWORD>(::getpid())) != FALSE;
   }
   ~Client() {
     Call(ReqClose, nullptr, 0, nullptr);
@@ -144,7 +145,6 @@ double ServerPath(const std::string& a, const std::string& b, const std::vector<
   const EncoderVideoFormat video{kOutW, kOutH, num, den};
   const EncoderAudioFormat audio{info[0], sound ? info[1] : 0};
 
-
   const auto t0 = std::chrono::steady_clock::now();
   if (!encoder.Start(out.c_str(), &video, &audio, &source)) return 0;
   int written = 0;
@@ -168,12 +168,59 @@ double ServerPath(const std::string& a, const std::string& b, const std::vector<
 // reference, which converts it to YUV 4:2:0 as the export encoder does.
 double FfmpegPath(const std::string& a, const std::string& b, const std::string& panorama, const std::string& out) {
   const std::string frames = std::to_string(kFrames);
-  const std::vector<std::string> args = {
-      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", a, "-i", b, "-stream_loop", std::to_string(kFrames - 1),
-      "-f", "rawvideo", "-pixel_format", "bgra", "-video_size", "3840x1920", "-framerate", "30", "-i", panorama,
-      "-map", "0:v", "-frames:v", frames, "-f", "null", "-", "-map", "1:v", "-frames:v", frames, "-f", "null", "-",
-      "-map", "2:v", "-map", "0:a", "-frames:v", frames, "-c:v", "libx264", "-b:v", "58982400", "-g", "15",
-      "-pix_fmt", "yuv420p", "-c:a", "copy", out};
+  const std::vector<std::string> args = {"ffmpeg",
+                                         "-nostdin",
+                                         "-hide_banner",
+                                         "-loglevel",
+                                         "error",
+                                         "-y",
+                                         "-i",
+                                         a,
+                                         "-i",
+                                         b,
+                                         "-stream_loop",
+                                         std::to_string(kFrames - 1),
+                                         "-f",
+                                         "rawvideo",
+                                         "-pixel_format",
+                                         "bgra",
+                                         "-video_size",
+                                         "3840x1920",
+                                         "-framerate",
+                                         "30",
+                                         "-i",
+                                         panorama,
+                                         "-map",
+                                         "0:v",
+                                         "-frames:v",
+                                         frames,
+                                         "-f",
+                                         "null",
+                                         "-",
+                                         "-map",
+                                         "1:v",
+                                         "-frames:v",
+                                         frames,
+                                         "-f",
+                                         "null",
+                                         "-",
+                                         "-map",
+                                         "2:v",
+                                         "-map",
+                                         "0:a",
+                                         "-frames:v",
+                                         frames,
+                                         "-c:v",
+                                         "libx264",
+                                         "-b:v",
+                                         "58982400",
+                                         "-g",
+                                         "15",
+                                         "-pix_fmt",
+                                         "yuv420p",
+                                         "-c:a",
+                                         "copy",
+                                         out};
   const auto t0 = std::chrono::steady_clock::now();
   std::string log;
   if (qvtest::RunProgram(args, &log) != 0) {
@@ -187,7 +234,8 @@ double FfmpegPath(const std::string& a, const std::string& b, const std::string&
 
 int main() {
   qvtest::ScopedRuntimeDir runtime;
-  const std::string dir = (std::filesystem::temp_directory_path() / ("qv-export-bench-" + std::to_string(::getpid()))).string();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("qv-export-bench-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);
   qvtest::MovieRecipe r;
   r.width = 2880;
@@ -212,8 +260,8 @@ int main() {
   }
   const double ref = FfmpegPath(a, b, raw, dir + "/ref.mp4");
   const bool haveServer = std::filesystem::exists(qvtest::BinDir() + "/QVFrmServer");
-  const double ours = haveServer ? ThroughServer(a, b, panorama, dir + "/ours.mp4")
-                                 : ServerPath(a, b, panorama, dir + "/ours.mp4");
+  const double ours =
+      haveServer ? ThroughServer(a, b, panorama, dir + "/ours.mp4") : ServerPath(a, b, panorama, dir + "/ours.mp4");
   std::filesystem::remove_all(dir);
   if (ours <= 0 || ref <= 0) {
     std::printf("export_bench: FAILED (ours %.2f fps, ffmpeg %.2f fps)\n", ours, ref);

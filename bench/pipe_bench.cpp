@@ -14,6 +14,7 @@
 #include "kit/PipeClient.h"
 #include "kit/PipeName.h"
 #include "platform/os/NamedPipe.h"
+#include "protocol/PipeNames.h"
 #include "tests/ChildProcess.h"
 #include "tests/TestEnv.h"
 
@@ -29,7 +30,7 @@ class ServerEnds : public CPipeBase {
   bool Open(DWORD id, pid_t client) {
     platform::PipeListener listeners[2];
     for (int e = 0; e < 2; ++e) {
-      ends[e].name = MakePipeName(u"decode", e == 0, id);
+      ends[e].name = MakePipeName(kPipeBaseName, e == 0, id);
       if (!listeners[e].Listen(PipeSocketName(ends[e].name))) return false;
     }
     return listeners[1].Accept(&ends[1].fd, client, 10000) == platform::AcceptResult::Accepted &&
@@ -77,7 +78,7 @@ double PipeRun(DWORD id) {
   });
   CPipeClient client;
   client.SetConnectRetry(500, 2);
-  if (!client.Connect(u"decode", id)) return -1;
+  if (!client.Connect(kPipeBaseName, id)) return -1;
   Block b{};
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < kRoundTrips; ++i) {
@@ -107,8 +108,8 @@ int main() {
     best = std::min(best, ours);
   }
   const double ratio = best / bestRef;
-  std::printf("pipe round trip (%d x %zu-byte request + reply, best of %d): %.2f us, socketpair %.2f us\n",
-              kRoundTrips, kPipeBlockSize, kRuns, best / kRoundTrips * 1e6, bestRef / kRoundTrips * 1e6);
+  std::printf("pipe round trip (%d x %zu-byte request + reply, best of %d): %.2f us, socketpair %.2f us\n", kRoundTrips,
+              kPipeBlockSize, kRuns, best / kRoundTrips * 1e6, bestRef / kRoundTrips * 1e6);
   std::printf("ratio %.3f (goal <= %.1f): %s\n", ratio, kGoal, ratio <= kGoal ? "pass" : "FAIL");
   return ratio <= kGoal ? 0 : 1;
 }

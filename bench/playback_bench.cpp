@@ -17,8 +17,8 @@
 
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
-#include "mediaserver/BodyPlayHeader.h"
 #include "platform/os/Process.h"
+#include "protocol/BodyPlayHeader.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -81,9 +81,14 @@ struct StubSink : IRenderSink {
   double setBufferMs = 0;
   bool SetBuffer(uint8_t, const void* pixels, uint32_t pitch, uint32_t) override {
     const auto t0 = Clock::now();
-    struct Add { double* ms; Clock::time_point t0; ~Add() { *ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); } } add{&setBufferMs, t0};
+    struct Add {
+      double* ms;
+      Clock::time_point t0;
+      ~Add() { *ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+    } add{&setBufferMs, t0};
     for (int y = 0; y < kHeight; ++y)
-      std::memcpy(texture.data() + static_cast<size_t>(y) * kWidth * 4, static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch,
+      std::memcpy(texture.data() + static_cast<size_t>(y) * kWidth * 4,
+                  static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch,
                   static_cast<size_t>(kWidth) * 4);
     pending = qvtest::ReadFrameNumber(texture.data(), kWidth, kHeight, kWidth * 4);
     return true;
@@ -170,7 +175,8 @@ int main() {
   ctrl.Play();
   {
     std::unique_lock<std::mutex> lock(owner.mutex);
-    if (!owner.cond.wait_for(lock, std::chrono::seconds(120), [&] { return owner.ended; })) return Fail("the end never came");
+    if (!owner.cond.wait_for(lock, std::chrono::seconds(120), [&] { return owner.ended; }))
+      return Fail("the end never came");
   }
   ctrl.Stop();
   pipe.Disconnect();
@@ -192,7 +198,8 @@ int main() {
   std::printf("movie: %dx%d, %d pictures at %.0f per second, with sound\n", kWidth, kHeight, kFrames, kRate);
   std::printf("server alone: %d pictures delivered at %.1f per second (%.3fx the movie's rate)\n", floorPictures,
               floorRate, floorRate / kRate);
-  std::printf("pictures shown: %zu (%d not delivered by the server)\n", shown.size(), kFrames - static_cast<int>(shown.size()));
+  std::printf("pictures shown: %zu (%d not delivered by the server)\n", shown.size(),
+              kFrames - static_cast<int>(shown.size()));
   std::printf("picture rate: %.3fx the movie's rate\n", achieved / kRate);
   std::printf("late by more than one frame: %.1f%% (%d of %zu)\n", 100.0 * late / shown.size(), late, shown.size());
   if (std::getenv("QV_BENCH_TRACE")) {

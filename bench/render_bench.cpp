@@ -72,9 +72,9 @@ double RunFfmpeg(const std::string& raw, int frames, int threads, bool convertEa
   const std::string chain = convertEachFrame ? loop + ",format=gbrap" : "format=gbrap," + loop;
   const std::string cmd = "ffmpeg -hide_banner -nostdin -loglevel error -threads " + std::to_string(threads) +
                           " -filter_threads " + std::to_string(threads) + " -f rawvideo -pix_fmt bgra -s " +
-                          std::to_string(2 * kLens) + "x" + std::to_string(kLens) + " -i " + raw + " -vf \"" +
-                          chain + ",v360=input=dfisheye:output=e:w=" + std::to_string(kOutW) +
-                          ":h=" + std::to_string(kOutH) + "\" -f null -";
+                          std::to_string(2 * kLens) + "x" + std::to_string(kLens) + " -i " + raw + " -vf \"" + chain +
+                          ",v360=input=dfisheye:output=e:w=" + std::to_string(kOutW) + ":h=" + std::to_string(kOutH) +
+                          "\" -f null -";
   const auto t0 = Clock::now();
   const int rc = std::system(cmd.c_str());
   const double s = Seconds(Clock::now() - t0);
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   r.SetExpMode(EQRECT_BLEND_FB);
   r.SetBufferSize(680, 382, kOutW, kOutH);
   r.SetInputs({kLens, kLens}, {kLens, kLens}, {1175, 10}, {1175, 10});
-  std::vector<uint8_t> dest(kEncoderBlockBytes);
+  std::vector<uint8_t> dest(kEncoderFileMapSize);
 
   // One export step: both pictures arrive (RC_SET_BUFFER), then RC_RENDER_TO_BUFFER.
   double upload = 0, render = 0;

@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
       const BOOL ok = body.SeekFrames(fraction, frames);
       ours += Seconds(Clock::now() - t0);
       if (!ok || NumberInBlock(body, 0) != t || NumberInBlock(body, 1) != t) {
-        std::fprintf(stderr, "seek to %lld showed %d / %d\n", static_cast<long long>(t),
-                     NumberInBlock(body, 0), NumberInBlock(body, 1));
+        std::fprintf(stderr, "seek to %lld showed %d / %d\n", static_cast<long long>(t), NumberInBlock(body, 0),
+                     NumberInBlock(body, 1));
         ++failures;
       }
     }
@@ -90,9 +90,8 @@ int main(int argc, char** argv) {
       std::snprintf(ss, sizeof(ss), "%.6f", static_cast<double>(t) / 30.0);
       for (const std::string& m : {movie0, movie1}) {
         const auto t0 = Clock::now();
-        const int rc = qvtest::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-ss", ss, "-i", m,
-                                           "-frames:v", "1", "-pix_fmt", "bgra", "-f", "rawvideo", "-y",
-                                           "/dev/null"});
+        const int rc = qvtest::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-ss", ss, "-i", m, "-frames:v",
+                                           "1", "-pix_fmt", "bgra", "-f", "rawvideo", "-y", "/dev/null"});
         command += Seconds(Clock::now() - t0);
         if (rc != 0) ++failures;
       }
@@ -134,16 +133,15 @@ int main(int argc, char** argv) {
       for (CFrameDecoder* d : {&d0, &d1}) {
         const auto t0 = Clock::now();
         d->ReadFrame(pic.get(), nullptr, nullptr);
-        sws.reset(sws_getCachedContext(sws.release(), pic->width, pic->height,
-                                       static_cast<AVPixelFormat>(pic->format), pic->width, pic->height,
-                                       AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        sws.reset(sws_getCachedContext(sws.release(), pic->width, pic->height, static_cast<AVPixelFormat>(pic->format),
+                                       pic->width, pic->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
+                                       nullptr));
         sws_scale(sws.get(), pic->data, pic->linesize, 0, pic->height, rgb->data, rgb->linesize);
         floor += Seconds(Clock::now() - t0);
       }
       // The threaded conversion gives the very bytes of the plain one.
-      if (i == kCompareAt &&
-          (kept.size() != static_cast<size_t>(rgb->linesize[0]) * rgb->height ||
-           std::memcmp(kept.data(), rgb->data[0], kept.size()) != 0)) {
+      if (i == kCompareAt && (kept.size() != static_cast<size_t>(rgb->linesize[0]) * rgb->height ||
+                              std::memcmp(kept.data(), rgb->data[0], kept.size()) != 0)) {
         std::printf("step %d: the picture in the block differs from a plain conversion\n", i);
         ++failures;
       }

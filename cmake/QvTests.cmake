@@ -13,6 +13,9 @@ function(qv_add_tests)
     set(target ${ARG_PREFIX}${name})
     add_executable(${target} ${src} ${support})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    # Header-only test helpers (tests/ScopedRuntimeDir.h) serve every layer,
+    # also those below the test support library.
+    target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/inc/qv_testsupport)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     foreach(dep ${ARG_DEPENDS})
       if(TARGET ${dep})

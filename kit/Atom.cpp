@@ -43,10 +43,8 @@ bool CAtom::IsContainerType(uint32_t boxType) {
     case AtomType("edts"):
     case AtomType("dinf"):
     case AtomType("clip"):
-    case AtomType("matt"):
-      return true;
-    default:
-      return false;
+    case AtomType("matt"): return true;
+    default: return false;
   }
 }
 

@@ -1,7 +1,5 @@
 #include "kit/FileMapBlocker.h"
 
-const char* const kFileMapMutexNames[3] = {"FMB_BODY_MTX", "FMB_CACH_MTX", "FMB_ENCO_MTX"};
-
 void CreateFileMapMutexes() {
   for (const char* name : kFileMapMutexNames) platform::CreateNamedMutex(name);
 }

@@ -3,10 +3,7 @@
 #pragma once
 
 #include "platform/os/NamedMutex.h"
-
-enum { FILEMAP_MTX_BODY = 0, FILEMAP_MTX_CACHE = 1, FILEMAP_MTX_ENCODER = 2 };
-
-extern const char* const kFileMapMutexNames[3];
+#include "protocol/NamedMutexes.h"
 
 // Creates the three mutexes (lock files in the runtime folder). They are left
 // in place when the creator ends, so a peer still holding one keeps a sound

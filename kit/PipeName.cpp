@@ -3,12 +3,7 @@
 #include <cstdio>
 
 #include "platform/os/Text.h"
-
-namespace {
-
-constexpr char16_t kPipePrefix[] = u"\\\\.\\pipe\\";
-
-}  // namespace
+#include "protocol/PipeNames.h"
 
 std::u16string MakePipeName(const char16_t* base, BOOL inbound, DWORD id) {
   char hex[9];
@@ -16,7 +11,7 @@ std::u16string MakePipeName(const char16_t* base, BOOL inbound, DWORD id) {
   std::u16string name = kPipePrefix;
   if (base) name += base;
   for (const char* p = hex; *p; ++p) name.push_back(static_cast<char16_t>(*p));
-  name += inbound ? u"IB" : u"OB";
+  name += inbound ? kPipeInboundSuffix : kPipeOutboundSuffix;
   return name;
 }
 

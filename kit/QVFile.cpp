@@ -1,8 +1,8 @@
 #include "kit/QVFile.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 CQVFile::~CQVFile() { Close(); }
 

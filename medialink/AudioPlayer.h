@@ -29,8 +29,8 @@ class CAudioPlayer {
   static constexpr int32_t kRingSize = 960000;
   static constexpr int32_t kBufferBytes = 96000;
 
-  using DeviceFactory = std::function<std::unique_ptr<platform::AudioDevice>(const platform::PcmFormat&,
-                                                                             platform::AudioDoneCallback)>;
+  using DeviceFactory =
+      std::function<std::unique_ptr<platform::AudioDevice>(const platform::PcmFormat&, platform::AudioDoneCallback)>;
 
   // The ring and the worker; devices come from platform::AudioDevice::Open
   // unless a factory is given (tests).

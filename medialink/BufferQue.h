@@ -22,7 +22,7 @@ class CBufferQue {
     uint16_t pitch = 0;       // bytes per row
     uint16_t width = 0;       // 0: the end item (the movie has ended)
     uint16_t height = 0;
-    int64_t timestamp = 0;    // 100-ns units
+    int64_t timestamp = 0;  // 100-ns units
   };
 
   // An entry taken by Pop: its picture stays untouched while the hold lives.

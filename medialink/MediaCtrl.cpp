@@ -6,9 +6,9 @@
 
 #include "kit/DebugLog.h"
 #include "medialink/PresentThread.h"
-#include "mediaserver/BodyPlayHeader.h"
 #include "platform/os/Event.h"
 #include "platform/os/ThreadMessages.h"
+#include "protocol/BodyPlayHeader.h"
 
 namespace {
 
@@ -82,10 +82,15 @@ void CMediaCtrl::Stop() {
   state = kStopped;
 }
 
-BOOL CMediaCtrl::Play() { return platform::PostThreadMessage(threadId, WM_MEDIA_CONTROL, MEDIA_PLAY, 0) ? TRUE : FALSE; }
-BOOL CMediaCtrl::Pause() { return platform::PostThreadMessage(threadId, WM_MEDIA_CONTROL, MEDIA_PAUSE, 0) ? TRUE : FALSE; }
+BOOL CMediaCtrl::Play() {
+  return platform::PostThreadMessage(threadId, WM_MEDIA_CONTROL, MEDIA_PLAY, 0) ? TRUE : FALSE;
+}
+BOOL CMediaCtrl::Pause() {
+  return platform::PostThreadMessage(threadId, WM_MEDIA_CONTROL, MEDIA_PAUSE, 0) ? TRUE : FALSE;
+}
 BOOL CMediaCtrl::Seek(uint16_t num, uint16_t den) {
-  return platform::PostThreadMessage(threadId, WM_MEDIA_CONTROL, MEDIA_SEEK, MediaSeekPosition(num, den)) ? TRUE : FALSE;
+  return platform::PostThreadMessage(threadId, WM_MEDIA_CONTROL, MEDIA_SEEK, MediaSeekPosition(num, den)) ? TRUE
+                                                                                                          : FALSE;
 }
 
 void CMediaCtrl::OnPipeEvent(unsigned type, void* data, void* user) {
@@ -284,14 +289,17 @@ void CMediaCtrl::PictureStep(Session& s) {
   const BodyFrameRecord& pic = header.picture;
   const size_t pictureBytes = static_cast<size_t>(pic.lineSize) * pic.height;
   const bool picture = header.endFlag == 0 && pic.width > 0 && pic.height > 0 &&
-                       pic.lineSize >= static_cast<size_t>(pic.width) * 4 && pic.offset >= static_cast<int32_t>(kBodyHeaderSize) &&
-                       pictureBytes <= s.frameBytes && static_cast<size_t>(pic.offset) + pictureBytes <= s.bodySize;
+                       pic.lineSize >= static_cast<size_t>(pic.width) * 4 &&
+                       pic.offset >= static_cast<int32_t>(kBodyHeaderSize) && pictureBytes <= s.frameBytes &&
+                       static_cast<size_t>(pic.offset) + pictureBytes <= s.bodySize;
   if (!picture) {
-    if (header.endFlag == 0) DebugLog("CMediaCtrl::PictureStep", __LINE__, "picture record out of bounds, playback ends\r\n");
+    if (header.endFlag == 0)
+      DebugLog("CMediaCtrl::PictureStep", __LINE__, "picture record out of bounds, playback ends\r\n");
     EndOfMovie(s);
     return;
   }
-  const size_t soundBytes = static_cast<size_t>(header.soundFrames) * static_cast<size_t>(s.info.channels > 0 ? s.info.channels : 0) * 2;
+  const size_t soundBytes =
+      static_cast<size_t>(header.soundFrames) * static_cast<size_t>(s.info.channels > 0 ? s.info.channels : 0) * 2;
   if (soundBytes > 0 && header.soundOffset >= static_cast<int32_t>(kBodyHeaderSize) &&
       static_cast<size_t>(header.soundOffset) + soundBytes <= s.bodySize) {
     s.player->Write(s.body + header.soundOffset, static_cast<int32_t>(soundBytes));

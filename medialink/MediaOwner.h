@@ -3,9 +3,9 @@
 // that cannot be posted (no window) frees it through its drop hook.
 #pragma once
 
-#include "mediaserver/Protocol.h"
 #include "platform/os/ThreadMessages.h"
 #include "platform/os/Types.h"
+#include "protocol/Protocol.h"
 
 // wParam: BodyFileMap's address; lParam: a heap SeekReply (the receiver deletes it).
 constexpr UINT WM_APP_FRAME_READY = 0x8006;

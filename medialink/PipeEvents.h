@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 using PipeEventCallback = void (*)(unsigned type, void* data, void* user);
 

@@ -9,13 +9,14 @@
 #include "kit/QVUException.h"
 #include "medialink/PipeReadThread.h"
 #include "platform/os/Event.h"
+#include "protocol/PipeNames.h"
 
 namespace {
 
 // The three blocks: BodyFileMap read-only, EncoderFileMap writable, a third read-only.
-const platform::SharedMemory::Access kEntryAccess[3] = {
-    platform::SharedMemory::Access::ReadOnly, platform::SharedMemory::Access::ReadWrite,
-    platform::SharedMemory::Access::ReadOnly};
+const platform::SharedMemory::Access kEntryAccess[3] = {platform::SharedMemory::Access::ReadOnly,
+                                                        platform::SharedMemory::Access::ReadWrite,
+                                                        platform::SharedMemory::Access::ReadOnly};
 
 // A block name from the peer: terminated in its field, a plain shm name.
 bool UsableMapName(const FileMapEntry& entry, std::string* name) {
@@ -58,16 +59,19 @@ BOOL CPipeManageThread::Stop() {
 }
 
 void CPipeManageThread::GetCallback(PipeEventCallback* fn, void** userOut) {
-  std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+  std::lock_guard<std::mutex> lock(callbackMutex);
   if (fn) *fn = callback;
   if (userOut) *userOut = user;
 }
 
 void CPipeManageThread::SetCallback(PipeEventCallback fn, void* userIn) {
-  // Waits for a callback in progress, so the old owner is never called after this.
-  std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+  // Waits for a callback in progress, so the old owner is never called after
+  // this; a callback that replaces itself cannot wait for its own end.
+  std::unique_lock<std::mutex> lock(callbackMutex);
   callback = fn;
   user = userIn;
+  if (callbackThread != std::this_thread::get_id())
+    callbackIdle.wait(lock, [this] { return callbackThread == std::thread::id(); });
 }
 
 BOOL CPipeManageThread::PostRequest(UINT message, WPARAM wParam) {
@@ -155,14 +159,18 @@ DWORD CPipeManageThread::threadProc(uintptr_t) {
   }
   // Whatever the server does, the reader must not outlive us.
   CloseConnection();
+  loop_.Detach();  // a later start runs on a new thread
   return 0;
 }
 
 void CPipeManageThread::Dispatch(UINT message, WPARAM wParam) {
+  loop_.Check();
   switch (message) {
     case WM_PIPE_CONNECT: onConnect(static_cast<DWORD>(wParam)); break;
     case WM_PIPE_DISCONNECT: onDisconnect(); break;
-    case WM_PIPE_GET_FILE_MAP_NAME_COMPLETE: onGetFileMapNameComplete(reinterpret_cast<const FileMapNames*>(wParam)); break;
+    case WM_PIPE_GET_FILE_MAP_NAME_COMPLETE:
+      onGetFileMapNameComplete(reinterpret_cast<const FileMapNames*>(wParam));
+      break;
     case WM_PIPE_GET_MOVIE_INFO: onGetMovieInfo(reinterpret_cast<const MovieInfo*>(wParam)); break;
     case WM_PIPE_GET_MOVIE_INFO_COMPLETE: onGetMovieInfoComplete(reinterpret_cast<const MovieInfo*>(wParam)); break;
     case WM_PIPE_OPEN_FILES: onOpenFiles(reinterpret_cast<const FileOpenRequest*>(wParam)); break;
@@ -197,9 +205,23 @@ BOOL CPipeManageThread::WriteRequest(int32_t type, const void* payload, size_t b
 
 template <class Make>
 void CPipeManageThread::Report(unsigned type, Make make) {
-  std::lock_guard<std::recursive_mutex> lock(callbackMutex);
-  if (!callback) return;
-  callback(type, make(), user);
+  // The callback runs without the lock, so it may call back in (SetCallback,
+  // requests); callbackThread marks it running for SetCallback to wait on.
+  PipeEventCallback fn;
+  void* fnUser;
+  {
+    std::lock_guard<std::mutex> lock(callbackMutex);
+    if (!callback) return;
+    fn = callback;
+    fnUser = user;
+    callbackThread = std::this_thread::get_id();
+  }
+  fn(type, make(), fnUser);
+  {
+    std::lock_guard<std::mutex> lock(callbackMutex);
+    callbackThread = std::thread::id();
+  }
+  callbackIdle.notify_all();
 }
 
 void CPipeManageThread::ReportConnect(intptr_t result) {
@@ -215,6 +237,7 @@ void CPipeManageThread::CloseConnection() {
 }
 
 void CPipeManageThread::CloseEnds() {
+  loop_.Check();
   std::lock_guard<std::mutex> lock(endsMutex);
   client->Close();
 }
@@ -226,7 +249,7 @@ void CPipeManageThread::onConnect(DWORD id) {
   BOOL connected;
   {
     std::lock_guard<std::mutex> lock(endsMutex);
-    connected = client->Connect(u"decode", id);
+    connected = client->Connect(kPipeBaseName, id);
   }
   if (!connected) {
     ReportConnect(-1);
@@ -266,10 +289,12 @@ void CPipeManageThread::onGetFileMapNameComplete(const FileMapNames* names) {
       entry.size = 0;
       entry.memory.reset();
       std::string name;
-      if (!UsableMapName(names->entries[i], &name)) ThrowQVUException("CPipeManageThread::onGetFileMapNameComplete", 340, 0);
+      if (!UsableMapName(names->entries[i], &name))
+        ThrowQVUException("CPipeManageThread::onGetFileMapNameComplete", 340, 0);
       if (name.empty()) continue;
       std::string error;
-      entry.memory = platform::SharedMemory::Open(name, static_cast<size_t>(names->entries[i].size), kEntryAccess[i], &error);
+      entry.memory =
+          platform::SharedMemory::Open(name, static_cast<size_t>(names->entries[i].size), kEntryAccess[i], &error);
       if (!entry.memory) {
         DebugLog("CPipeManageThread::onGetFileMapNameComplete", 340, "%s: %s\r\n", name.c_str(), error.c_str());
         ThrowQVUException("CPipeManageThread::onGetFileMapNameComplete", 340, 0);
@@ -316,7 +341,8 @@ void CPipeManageThread::onSeek(WPARAM position) {
 
 void CPipeManageThread::onSeekComplete(const SeekReply* reply) {
   Report(PIPE_EV_SEEK_COMPLETE, [this, reply]() -> void* {
-    auto* data = new (std::nothrow) SeekCompleteData{reply ? reply->frames[0] : 0, reply ? reply->frames[1] : 0, GetMapView(0)};
+    auto* data =
+        new (std::nothrow) SeekCompleteData{reply ? reply->frames[0] : 0, reply ? reply->frames[1] : 0, GetMapView(0)};
     return data;
   });
 }
@@ -334,7 +360,8 @@ void CPipeManageThread::onExportStartComplete(int32_t started) {
 void CPipeManageThread::onAudioSync() { WriteRequest(ReqAudioSync); }
 
 void CPipeManageThread::onAudioSyncComplete(const AudioSyncResult* result) {
-  Report(PIPE_EV_AUDIO_SYNC, [result]() -> void* { return result ? new (std::nothrow) AudioSyncResult(*result) : nullptr; });
+  Report(PIPE_EV_AUDIO_SYNC,
+         [result]() -> void* { return result ? new (std::nothrow) AudioSyncResult(*result) : nullptr; });
 }
 
 void CPipeManageThread::onSetStartOffsets(const AudioSyncResult* offsets) {

@@ -6,16 +6,19 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
-#include "kit/ThreadBase.h"
 #include "kit/PipeClient.h"
+#include "kit/ThreadBase.h"
 #include "medialink/PipeEvents.h"
 #include "medialink/PipeMessages.h"
-#include "mediaserver/Protocol.h"
 #include "platform/os/SharedMemory.h"
+#include "platform/os/ThreadChecker.h"
+#include "protocol/Protocol.h"
 
 class CPipeReadThread;
 
@@ -114,9 +117,12 @@ class CPipeManageThread : public CThreadBase {
   void onThumbnailStored();
   void onReaderEnded(WPARAM generation);
 
-  std::recursive_mutex callbackMutex;
+  std::mutex callbackMutex;
+  std::condition_variable callbackIdle;  // the callback in progress has returned
+  std::thread::id callbackThread;        // the thread in the callback; none when idle
   PipeEventCallback callback = nullptr;
   void* user = nullptr;
+  platform::ThreadChecker loop_{"PipeManage thread"};
   std::unique_ptr<CPipeClient> client;
   // Held while the PipeManage thread opens or closes the pipe ends, so the
   // shutdown of a stop that waited too long never reaches a closed (and

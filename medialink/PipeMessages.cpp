@@ -1,6 +1,6 @@
 #include "medialink/PipeMessages.h"
 
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 void FreePipeMessageBlock(UINT message, WPARAM wParam) {
   void* block = reinterpret_cast<void*>(wParam);

@@ -8,22 +8,22 @@
 #include "platform/os/ThreadMessages.h"
 #include "platform/os/Types.h"
 
-constexpr UINT WM_PIPE_CONNECT = 0x8001;                      // wParam: the server's id
+constexpr UINT WM_PIPE_CONNECT = 0x8001;  // wParam: the server's id
 constexpr UINT WM_PIPE_DISCONNECT = 0x8002;
-constexpr UINT WM_PIPE_GET_FILE_MAP_NAME_COMPLETE = 0x8003;   // heap FileMapNames
-constexpr UINT WM_PIPE_GET_MOVIE_INFO = 0x8004;               // heap MovieInfo (tag and path set)
-constexpr UINT WM_PIPE_GET_MOVIE_INFO_COMPLETE = 0x8005;      // heap MovieInfo
-constexpr UINT WM_PIPE_OPEN_FILES = 0x8006;                   // heap FileOpenRequest
-constexpr UINT WM_PIPE_OPEN_FILES_COMPLETE = 0x8007;          // heap FileOpenReply
-constexpr UINT WM_PIPE_SEEK = 0x8008;                         // (den << 16) | num
-constexpr UINT WM_PIPE_SEEK_COMPLETE = 0x8009;                // heap SeekReply
-constexpr UINT WM_PIPE_EXPORT_START = 0x800A;                 // heap ExportStartParams
-constexpr UINT WM_PIPE_EXPORT_START_COMPLETE = 0x800B;        // the started flag
+constexpr UINT WM_PIPE_GET_FILE_MAP_NAME_COMPLETE = 0x8003;  // heap FileMapNames
+constexpr UINT WM_PIPE_GET_MOVIE_INFO = 0x8004;              // heap MovieInfo (tag and path set)
+constexpr UINT WM_PIPE_GET_MOVIE_INFO_COMPLETE = 0x8005;     // heap MovieInfo
+constexpr UINT WM_PIPE_OPEN_FILES = 0x8006;                  // heap FileOpenRequest
+constexpr UINT WM_PIPE_OPEN_FILES_COMPLETE = 0x8007;         // heap FileOpenReply
+constexpr UINT WM_PIPE_SEEK = 0x8008;                        // (den << 16) | num
+constexpr UINT WM_PIPE_SEEK_COMPLETE = 0x8009;               // heap SeekReply
+constexpr UINT WM_PIPE_EXPORT_START = 0x800A;                // heap ExportStartParams
+constexpr UINT WM_PIPE_EXPORT_START_COMPLETE = 0x800B;       // the started flag
 constexpr UINT WM_PIPE_AUDIO_SYNC = 0x800C;
-constexpr UINT WM_PIPE_AUDIO_SYNC_COMPLETE = 0x800D;          // heap AudioSyncResult
-constexpr UINT WM_PIPE_SET_START_OFFSETS = 0x800E;            // heap AudioSyncResult
+constexpr UINT WM_PIPE_AUDIO_SYNC_COMPLETE = 0x800D;  // heap AudioSyncResult
+constexpr UINT WM_PIPE_SET_START_OFFSETS = 0x800E;    // heap AudioSyncResult
 constexpr UINT WM_PIPE_EXPORT_FRAME = 0x800F;
-constexpr UINT WM_PIPE_EXPORT_FRAME_COMPLETE = 0x8010;        // PackExportStep(ok, percent)
+constexpr UINT WM_PIPE_EXPORT_FRAME_COMPLETE = 0x8010;  // PackExportStep(ok, percent)
 constexpr UINT WM_PIPE_EXPORT_END = 0x8011;
 constexpr UINT WM_PIPE_PLAY_START = 0x8012;
 constexpr UINT WM_PIPE_PLAY_STOP = 0x8013;

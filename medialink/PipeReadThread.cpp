@@ -4,7 +4,7 @@
 #include <new>
 
 #include "medialink/PipeMessages.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ DWORD CPipeReadThread::threadProc(uintptr_t) {
     UINT message = 0;
     WPARAM wParam = 0;
     switch (block.type) {
-      case ReqClose:
-        break;
+      case ReqClose: break;
       case ReqGetMovieInfo: {
         message = WM_PIPE_GET_MOVIE_INFO_COMPLETE;
         wParam = CopyPayload<MovieInfo>(block);
@@ -40,14 +39,26 @@ DWORD CPipeReadThread::threadProc(uintptr_t) {
         if (wParam) reinterpret_cast<MovieInfo*>(wParam)->path[kPathUnits - 1] = 0;
         break;
       }
-      case ReqGetFileMapName: message = WM_PIPE_GET_FILE_MAP_NAME_COMPLETE; wParam = CopyPayload<FileMapNames>(block); break;
-      case ReqOpenFiles: message = WM_PIPE_OPEN_FILES_COMPLETE; wParam = CopyPayload<FileOpenReply>(block); break;
-      case ReqSeek: message = WM_PIPE_SEEK_COMPLETE; wParam = CopyPayload<SeekReply>(block); break;
+      case ReqGetFileMapName:
+        message = WM_PIPE_GET_FILE_MAP_NAME_COMPLETE;
+        wParam = CopyPayload<FileMapNames>(block);
+        break;
+      case ReqOpenFiles:
+        message = WM_PIPE_OPEN_FILES_COMPLETE;
+        wParam = CopyPayload<FileOpenReply>(block);
+        break;
+      case ReqSeek:
+        message = WM_PIPE_SEEK_COMPLETE;
+        wParam = CopyPayload<SeekReply>(block);
+        break;
       case ReqExportStart:
         message = WM_PIPE_EXPORT_START_COMPLETE;
         wParam = ReadPayload<ExportStartReply>(block).started != 0 ? 1 : 0;
         break;
-      case ReqAudioSync: message = WM_PIPE_AUDIO_SYNC_COMPLETE; wParam = CopyPayload<AudioSyncResult>(block); break;
+      case ReqAudioSync:
+        message = WM_PIPE_AUDIO_SYNC_COMPLETE;
+        wParam = CopyPayload<AudioSyncResult>(block);
+        break;
       case ReqExportFrame: {
         const ExportStepResult step = ReadPayload<ExportStepResult>(block);
         message = WM_PIPE_EXPORT_FRAME_COMPLETE;

@@ -15,11 +15,11 @@
 class CPresentThread {
  public:
   struct Params {
-    IMediaOwner* owner;   // may be NULL
+    IMediaOwner* owner;  // may be NULL
     IRenderSink* sink;
     CBufferQue* queue;
     IPresentClock* clock;
-    int32_t durationMs;   // the movie's duration; not positive: no percentages
+    int32_t durationMs;  // the movie's duration; not positive: no percentages
   };
 
   explicit CPresentThread(const Params& params);

@@ -30,8 +30,7 @@ void CReplyMailbox::Deliver(unsigned type, void* data) {
           seek = SeekReply{{d->frame0, d->frame1}};
         }
         break;
-      default:
-        break;
+      default: break;
     }
     if (type < kTypes) ++received[type];
   }

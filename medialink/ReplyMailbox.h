@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "medialink/PipeEvents.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 class CReplyMailbox {
  public:

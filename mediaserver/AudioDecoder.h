@@ -40,8 +40,8 @@ class CAudioDecoder {
   AVFormatContext* format_ = nullptr;
   AVCodecContext* decoder_ = nullptr;
   SwrContext* swr_ = nullptr;
-  int swrFormat_ = -1;       // input sample format swr_ was set up for
-  int swrChannels_ = 0;      // input channel count swr_ was set up for
+  int swrFormat_ = -1;   // input sample format swr_ was set up for
+  int swrChannels_ = 0;  // input channel count swr_ was set up for
   int32_t sampleRate_ = 0;
-  bool drained_ = false;     // the decoder has returned its last frame
+  bool drained_ = false;  // the decoder has returned its last frame
 };

@@ -39,9 +39,7 @@ void RunBoth(F&& f, G&& g) {
   g();
 }
 
-int ConversionThreads() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-}
+int ConversionThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
 
 }  // namespace
 
@@ -62,9 +60,7 @@ CBodyDecoder::CBodyDecoder(DWORD id) : mapName_(MakeBodyFileMapName(id)) {
 CBodyDecoder::~CBodyDecoder() = default;
 
 CFrameDecoderPlay& CBodyDecoder::Player(uint8_t index) { return *files_[index % FILE_NUM].player; }
-const CFrameDecoderPlay& CBodyDecoder::Player(uint8_t index) const {
-  return *files_[index % FILE_NUM].player;
-}
+const CFrameDecoderPlay& CBodyDecoder::Player(uint8_t index) const { return *files_[index % FILE_NUM].player; }
 
 void CBodyDecoder::GetMapName(char* dst, int size) const {
   if (!dst || size <= 0) return;
@@ -191,8 +187,8 @@ bool CBodyDecoder::copyToBlock(uint8_t index, uint8_t*& cursor) {
   const size_t bytes = static_cast<size_t>(lineSize) * static_cast<size_t>(h);
   const size_t at = static_cast<size_t>(cursor - view_);
   // The picture must fit the room left in the block and its fields.
-  if (w <= 0 || h <= 0 || lineSize != w * 4 || w > 0xFFFF || h > 0xFFFF || lineSize > 0xFFFF ||
-      at > kBodyFileMapSize || bytes > kBodyFileMapSize - at) {
+  if (w <= 0 || h <= 0 || lineSize != w * 4 || w > 0xFFFF || h > 0xFFFF || lineSize > 0xFFFF || at > kBodyFileMapSize ||
+      bytes > kBodyFileMapSize - at) {
     DebugLog("CBodyDecoder::copyToBlock", __LINE__, "picture %dx%d does not fit at %zu\r\n", w, h, at);
     return false;
   }
@@ -353,8 +349,7 @@ BOOL CBodyDecoder::GetFrameSize(uint8_t index, int* width, int* height) const {
   return TRUE;
 }
 
-BOOL CBodyDecoder::GetTimeInfo(uint8_t index, FrameFraction* frameRate,
-                               DurationFraction* duration) const {
+BOOL CBodyDecoder::GetTimeInfo(uint8_t index, FrameFraction* frameRate, DurationFraction* duration) const {
   if (index > 1) return FALSE;
   const CFrameDecoder& p = *files_[index].player;
   if (frameRate) *frameRate = p.GetFrameRate();

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "mediaserver/AvPtr.h"
-#include "mediaserver/BodyFileMap.h"
 #include "mediaserver/FrameDecoder.h"
-#include "mediaserver/Protocol.h"
 #include "platform/os/Types.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/Protocol.h"
 
 namespace platform {
 class SharedMemory;
@@ -39,9 +39,7 @@ class CBodyDecoder {
   bool Valid() const { return view_ != nullptr; }
   // The block; NULL when it could not be created.
   uint8_t* View() const { return view_; }
-  const BodyFrameHeader* FrameHeader() const {
-    return reinterpret_cast<const BodyFrameHeader*>(view_);
-  }
+  const BodyFrameHeader* FrameHeader() const { return reinterpret_cast<const BodyFrameHeader*>(view_); }
 
   // Copies the block's name (terminated, cut to size).
   virtual void GetMapName(char* dst, int size) const;
@@ -54,8 +52,7 @@ class CBodyDecoder {
   // Decoder's picture size; FALSE (and 0, 0) when the movie is not open.
   virtual BOOL GetFrameSize(uint8_t index, int* width, int* height) const;
   // FALSE for index > 1; {0,1} each for a movie that is not open.
-  virtual BOOL GetTimeInfo(uint8_t index, FrameFraction* frameRate,
-                           DurationFraction* duration) const;
+  virtual BOOL GetTimeInfo(uint8_t index, FrameFraction* frameRate, DurationFraction* duration) const;
   // One picture forward in both movies into the block. *eos (may be NULL)
   // becomes TRUE when a movie has no further picture. TRUE when at least one
   // picture was written.
@@ -127,7 +124,7 @@ class CBodyDecoder {
     AvFramePtr rgb;        // BGRA picture, rows packed (line size width x 4)
     int rgbWidth = 0;
     int rgbHeight = 0;
-    SwsContextPtr sws;     // reused while the source size and format stay
+    SwsContextPtr sws;  // reused while the source size and format stay
     int64_t startOffset = 0;
   };
 

@@ -1,17 +1,10 @@
 #include "mediaserver/CacheManager.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 
 #include "kit/QVUException.h"
 #include "platform/os/SharedMemory.h"
-
-std::string MakeCacheFileMapName(DWORD id) {
-  char name[32];
-  std::snprintf(name, sizeof(name), "QVCMFM%08X", static_cast<unsigned>(id));
-  return name;
-}
 
 std::unique_ptr<CCacheManager> CCacheManager::Create(int id) {
   try {

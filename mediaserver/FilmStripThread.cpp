@@ -7,7 +7,7 @@
 #include "mediaserver/CacheManager.h"
 #include "mediaserver/FrameDecoder.h"
 #include "mediaserver/PipeWriteThread.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 // One source movie of the film strip: its own decoder, the current picture
 // and the thumbnail being made.
@@ -15,8 +15,8 @@ struct FilmStripFile {
   CFrameDecoder decoder;
   AvFramePtr decoded = MakeAvFrame();
   uint8_t thumbnail[kThumbnailBytes] = {};
-  int32_t remaining = 0;   // thumbnails still to make
-  int64_t nextFrame = -1;  // frame number of the next thumbnail
+  int32_t remaining = 0;     // thumbnails still to make
+  int64_t nextFrame = -1;    // frame number of the next thumbnail
   int32_t insertIndex = -1;  // -1: append at the tail
 };
 
@@ -24,8 +24,7 @@ namespace {
 constexpr int32_t kThumbnailsPerOpen = 15;
 }
 
-CFilmStlipThread::CFilmStlipThread(int id, CPipeWriteThread* replySink)
-    : CThreadBase("FilmStrip"), sink_(replySink) {
+CFilmStlipThread::CFilmStlipThread(int id, CPipeWriteThread* replySink) : CThreadBase("FilmStrip"), sink_(replySink) {
   files_[0] = std::make_unique<FilmStripFile>();
   files_[1] = std::make_unique<FilmStripFile>();
   cache_ = CCacheManager::Create(id);

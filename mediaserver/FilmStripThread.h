@@ -21,7 +21,7 @@ class CFilmStlipThread : public CThreadBase {
   // wParam: a PipeMessage that stays the sender's (sent with SendMsg, as
   // between all the server's threads).
   static constexpr UINT kMsgPipeMessage = WM_SERVER_PIPE_MESSAGE;
-  static constexpr UINT kMsgStep = 0x8002;         // posted to itself, no parameters
+  static constexpr UINT kMsgStep = 0x8002;  // posted to itself, no parameters
 
   // id: the main program's process id (names the thumbnail block);
   // replySink: the thread that writes replies to the pipe (not owned).

@@ -8,115 +8,16 @@
 
 #include "kit/QVUException.h"
 #include "mediaserver/MovieFileOpen.h"
-#include "mediaserver/PathField.h"
 #include "mediaserver/PacketQueue.h"
+#include "mediaserver/PathField.h"
 
 namespace {
 
-// a / b rounded to the nearest integer (halves away from zero), held within
-// 64 bits; b > 0.
-int64_t RoundDiv(__int128 a, __int128 b) {
-  const __int128 q = a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
-  if (q > INT64_MAX) return INT64_MAX;
-  if (q < -INT64_MAX) return -INT64_MAX;
-  return static_cast<int64_t>(q);
-}
-
 bool IsUsableVideo(const AVStream* s) {
-  return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-         !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
-}
-
-// Frame count from explicit totals; 0 when anything is unknown or invalid.
-int64_t CountFrames(int64_t ticks, AVRational tb, AVRational rate) {
-  if (ticks == kUnknownDuration || ticks <= 0) return 0;
-  if (tb.num <= 0 || tb.den <= 0 || rate.num <= 0 || rate.den <= 0) return 0;
-  return RoundDiv(static_cast<__int128>(ticks) * tb.num * rate.num,
-                  static_cast<__int128>(tb.den) * rate.den);
+  return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
 }  // namespace
-
-// ---- stream time arithmetic -------------------------------------------------
-
-int64_t GetStreamDurationTicks(const AVStream* stream, const AVCodecContext* /*decoder*/,
-                               const AVFormatContext* format) {
-  if (!stream || !format) return 0;
-  if (stream->duration != AV_NOPTS_VALUE && stream->duration != 0) return stream->duration;
-  // The container's duration is in microseconds; bring it into the stream's
-  // own time base.
-  if (format->duration != AV_NOPTS_VALUE && format->duration > 0 && stream->time_base.num > 0 &&
-      stream->time_base.den > 0) {
-    return av_rescale_q(format->duration, AV_TIME_BASE_Q, stream->time_base);
-  }
-  return kUnknownDuration;
-}
-
-int64_t GetStreamFrameCount(const AVFormatContext* format, const AVCodecContext* decoder,
-                            const AVStream* stream) {
-  if (!stream || !format) return 0;
-  return CountFrames(GetStreamDurationTicks(stream, decoder, format), stream->time_base,
-                     stream->r_frame_rate);
-}
-
-DurationFraction GetStreamDuration(const AVFormatContext* format, const AVCodecContext* decoder,
-                                   const AVStream* stream) {
-  if (!stream || !format || stream->time_base.den <= 0 || stream->time_base.num <= 0) {
-    return {0, 1};
-  }
-  const int64_t ticks = GetStreamDurationTicks(stream, decoder, format);
-  if (ticks == kUnknownDuration) return {kUnknownDuration, stream->time_base.den};
-  // In 1/den seconds; one that does not fit 64 bits there counts as unknown.
-  const __int128 scaled = static_cast<__int128>(ticks) * stream->time_base.num;
-  if (scaled > INT64_MAX || scaled < INT64_MIN + 1) return {kUnknownDuration, stream->time_base.den};
-  return {static_cast<int64_t>(scaled), stream->time_base.den};
-}
-
-int64_t FrameToTimeStamp(const AVFormatContext* format, const AVCodecContext* decoder,
-                         int64_t frame, const AVStream* stream) {
-  const int64_t count = GetStreamFrameCount(format, decoder, stream);
-  if (count <= 0) return 0;
-  return FramesToTicks(frame, count, GetStreamDurationTicks(stream, decoder, format));
-}
-
-int64_t TimeStampToFrame(const AVFormatContext* format, const AVCodecContext* decoder,
-                         int64_t timeStamp, const AVStream* stream) {
-  const int64_t ticks = GetStreamDurationTicks(stream, decoder, format);
-  if (ticks == kUnknownDuration || ticks <= 0) return 0;
-  return TicksToFrames(timeStamp, GetStreamFrameCount(format, decoder, stream), ticks);
-}
-
-int64_t StreamStartTime(const AVStream* stream) {
-  if (!stream || stream->start_time == AV_NOPTS_VALUE) return 0;
-  return stream->start_time;
-}
-
-int64_t FrameToStreamPts(const AVFormatContext* format, int64_t frame, const AVStream* stream) {
-  return StreamStartTime(stream) + FrameToTimeStamp(format, nullptr, frame, stream);
-}
-
-int64_t StreamPtsToFrame(const AVFormatContext* format, int64_t pts, const AVStream* stream) {
-  return TimeStampToFrame(format, nullptr, pts - StreamStartTime(stream), stream);
-}
-
-int64_t FramesToTicks(int64_t frames, int64_t totalFrames, int64_t totalTicks) {
-  if (totalFrames <= 0 || totalTicks <= 0) return 0;
-  return RoundDiv(static_cast<__int128>(totalTicks) * frames, totalFrames);
-}
-
-int64_t TicksToFrames(int64_t ticks, int64_t totalFrames, int64_t totalTicks) {
-  if (totalFrames <= 0 || totalTicks <= 0) return 0;
-  return RoundDiv(static_cast<__int128>(totalFrames) * ticks, totalTicks);
-}
-
-bool FrameAtFraction(int64_t count, double fraction, int64_t* frame) {
-  if (!std::isfinite(fraction)) return false;
-  const double product = static_cast<double>(count) * fraction;
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  if (!(product > -kLimit && product < kLimit)) return false;
-  *frame = static_cast<int64_t>(product);
-  return true;
-}
 
 // ---- CFrameDecoder ------------------------------------------------------------
 
@@ -397,9 +298,7 @@ BOOL CFrameDecoder::SeekFrame(int64_t frame, AVFrame* picture, int64_t* decodedF
   return ok;
 }
 
-BOOL CFrameDecoder::SeekFrameExact(int64_t frame, AVFrame* picture) {
-  return seekFrame(TRUE, frame, picture);
-}
+BOOL CFrameDecoder::SeekFrameExact(int64_t frame, AVFrame* picture) { return seekFrame(TRUE, frame, picture); }
 
 BOOL CFrameDecoder::SeekTime(const FrameFraction* time, AVFrame* picture, int64_t* unused) {
   return seekTime(FALSE, time, picture, unused);
@@ -422,12 +321,10 @@ BOOL CFrameDecoder::seekFrame(BOOL exact, int64_t frame, AVFrame* picture) {
     return FALSE;
   }
   const AVStream* stream = GetVideoStream(nullptr);
-  return seekToTimeStamp(exact, FrameToStreamPts(format_.get(), frame, stream), frame, picture,
-                         where, 162, 172);
+  return seekToTimeStamp(exact, FrameToStreamPts(format_.get(), frame, stream), frame, picture, where, 162, 172);
 }
 
-BOOL CFrameDecoder::seekTime(BOOL exact, const FrameFraction* time, AVFrame* picture,
-                             int64_t* /*unused*/) {
+BOOL CFrameDecoder::seekTime(BOOL exact, const FrameFraction* time, AVFrame* picture, int64_t* /*unused*/) {
   static const char* const where = "CFrameDecoder::seekTime";
   const AVStream* stream = GetVideoStream(nullptr);
   try {
@@ -444,8 +341,7 @@ BOOL CFrameDecoder::seekTime(BOOL exact, const FrameFraction* time, AVFrame* pic
     den = -den;
   }
   // seconds num/den into time-base units: num x tb.den / (den x tb.num).
-  const int64_t rel = av_rescale_rnd(num, stream->time_base.den, den * stream->time_base.num,
-                                     AV_ROUND_NEAR_INF);
+  const int64_t rel = av_rescale_rnd(num, stream->time_base.den, den * stream->time_base.num, AV_ROUND_NEAR_INF);
   return seekToTimeStamp(exact, StreamStartTime(stream) + rel, -1, picture, where, 200, 210);
 }
 
@@ -455,15 +351,13 @@ bool CFrameDecoder::canDecodeForwardTo(int64_t targetPts) const {
   AVStream* stream = format_->streams[videoIndex_];
   // The key frame the library would seek to: when the decoder has already been
   // given it, every picture up to the target follows from where it stands.
-  const AVIndexEntry* key =
-      avformat_index_get_entry_from_timestamp(stream, targetPts, AVSEEK_FLAG_BACKWARD);
+  const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, targetPts, AVSEEK_FLAG_BACKWARD);
   if (!key) return false;
   return key->timestamp <= lastVideoDts_;
 }
 
-BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targetFrame,
-                                    AVFrame* picture, const char* where, int lineSeek,
-                                    int lineRead) {
+BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targetFrame, AVFrame* picture,
+                                    const char* where, int lineSeek, int lineRead) {
   const AVStream* stream = GetVideoStream(nullptr);
   // Reached: the picture is the one asked for or a later one.
   auto reached = [&](const AVFrame* p) {
@@ -502,8 +396,7 @@ BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targe
     }
 
     const int64_t start = StreamStartTime(stream);
-    const int64_t frameTicks =
-        std::max<int64_t>(1, FrameToTimeStamp(format_.get(), nullptr, 1, stream));
+    const int64_t frameTicks = std::max<int64_t>(1, FrameToTimeStamp(format_.get(), nullptr, 1, stream));
     int64_t seekPts = targetPts;
     int64_t back = frameTicks;
     for (;;) {

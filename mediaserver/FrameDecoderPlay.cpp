@@ -7,9 +7,9 @@
 
 #include "kit/DebugLog.h"
 #include "kit/QVUException.h"
-#include "mediaserver/BodyPlayHeader.h"
 #include "mediaserver/FrameQueue.h"
 #include "mediaserver/PacketQueue.h"
+#include "protocol/BodyPlayHeader.h"
 
 namespace {
 constexpr AVRational kMs{1, 1000};
@@ -321,9 +321,9 @@ BOOL CFrameDecoderPlay::DecodeAudio() {
   if (r == 0) {
     const AVStream* video = GetVideoStream(nullptr);
     const AVStream* audio = GetAudioStream(nullptr);
-    const int64_t inVideoTb =
-        (video && audio && frame->pts != AV_NOPTS_VALUE) ? av_rescale_q(frame->pts, audio->time_base, video->time_base)
-                                                         : startPts_;
+    const int64_t inVideoTb = (video && audio && frame->pts != AV_NOPTS_VALUE)
+                                  ? av_rescale_q(frame->pts, audio->time_base, video->time_base)
+                                  : startPts_;
     // Sound before the start point is dropped.
     if (inVideoTb >= startPts_ && audioFrames_->Push(frame)) queuedSamples_ += std::max(frame->nb_samples, 0);
     av_frame_unref(frame);
@@ -333,8 +333,7 @@ BOOL CFrameDecoderPlay::DecodeAudio() {
   return TRUE;
 }
 
-BOOL CFrameDecoderPlay::convertVideoFormat(const AVFrame* picture, uint8_t* dst, size_t capacity,
-                                           PlayFrameInfo* info) {
+BOOL CFrameDecoderPlay::convertVideoFormat(const AVFrame* picture, uint8_t* dst, size_t capacity, PlayFrameInfo* info) {
   static const char* const kWhere = "CFrameDecoderPlay::convertVideoFormat";
   const int w = picture->width;
   const int h = picture->height;
@@ -343,8 +342,8 @@ BOOL CFrameDecoderPlay::convertVideoFormat(const AVFrame* picture, uint8_t* dst,
   if (w <= 0 || h <= 0 || w > kMaxWidth || h > kMaxHeight) ThrowQVUException(kWhere, 350, 0);
   const size_t bytes = size_t(w) * size_t(h) * 4;
   if (bytes > capacity) ThrowQVUException(kWhere, 350, 0);
-  SwsContextPtr sws(sws_getContext(w, h, static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_BGRA, 0,
-                                   nullptr, nullptr, nullptr));
+  SwsContextPtr sws(sws_getContext(w, h, static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_BGRA, 0, nullptr,
+                                   nullptr, nullptr));
   ThrowIfZero(sws.get(), kWhere, 350);
   uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   int strides[4] = {w * 4, 0, 0, 0};
@@ -383,8 +382,8 @@ BOOL CFrameDecoderPlay::DrainAudio(uint8_t* dst, size_t room, uint16_t* soundFra
       }
       // Alone it never fits: what fits is written, the rest is dropped.
       samples = static_cast<int>(std::min<size_t>(room / (size_t(ch) * 2), kMaxSoundFrames));
-      DebugLog("CFrameDecoderPlay::DrainAudio", __LINE__, "sound frame of %d samples cut to %d\n",
-               frame->nb_samples, samples);
+      DebugLog("CFrameDecoderPlay::DrainAudio", __LINE__, "sound frame of %d samples cut to %d\n", frame->nb_samples,
+               samples);
       if (samples == 0) continue;
     }
     if (first) {

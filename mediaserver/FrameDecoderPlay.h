@@ -26,7 +26,7 @@ struct PlayFrameInfo {
   int64_t pictureTime = 0;   // 100-ns units
   int32_t pictureBytes = 0;  // height x lineSize
   uint16_t soundFrames = 0;
-  int64_t soundTime = 0;     // 100-ns units; 0 without sound
+  int64_t soundTime = 0;  // 100-ns units; 0 without sound
 };
 
 class CFrameDecoderPlay : public CFrameDecoder {
@@ -97,8 +97,8 @@ class CFrameDecoderPlay : public CFrameDecoder {
 
   AvCodecContextPtr audioDecoder_;
   SwrContextPtr swr_;
-  int swrFormat_ = -1;    // input sample format swr_ was set up for
-  int swrChannels_ = 0;   // input channel count swr_ was set up for
+  int swrFormat_ = -1;   // input sample format swr_ was set up for
+  int swrChannels_ = 0;  // input channel count swr_ was set up for
   bool firstPacket_ = true;
   bool resync_ = true;
   bool endOfFile_ = false;
@@ -118,5 +118,5 @@ class CFrameDecoderPlay : public CFrameDecoder {
   int64_t startPts_ = 0;  // video stream time stamp of the start frame
   AvFramePtr frame_;
   int64_t queuedSamples_ = 0;  // sample frames waiting in audioFrames_
-  AvFramePtr pendingAudio_;  // drained sound that did not fit behind the last picture
+  AvFramePtr pendingAudio_;    // drained sound that did not fit behind the last picture
 };

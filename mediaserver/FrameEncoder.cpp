@@ -9,10 +9,10 @@ extern "C" {
 
 #include "kit/FileMapBlocker.h"
 #include "kit/QVUException.h"
-#include "mediaserver/EncoderFileMap.h"
 #include "mediaserver/Mp4PostProcess.h"
 #include "mediaserver/PacketQueue.h"
 #include "platform/os/SharedMemory.h"
+#include "protocol/EncoderFileMap.h"
 
 namespace {
 constexpr int kGopSize = 15;
@@ -171,8 +171,8 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     yuvPicture_->height = height_;
     yuvPicture_->format = video_->pix_fmt;
     ThrowIfNegative(av_frame_get_buffer(yuvPicture_.get(), 32), kWhere, 192);
-    sws_.reset(sws_getContext(width_, height_, AV_PIX_FMT_BGRA, width_, height_, video_->pix_fmt, SWS_BILINEAR,
-                              nullptr, nullptr, nullptr));
+    sws_.reset(sws_getContext(width_, height_, AV_PIX_FMT_BGRA, width_, height_, video_->pix_fmt, SWS_BILINEAR, nullptr,
+                              nullptr, nullptr));
     ThrowIfZero(sws_.get(), kWhere, 193);
     started_ = true;
     return TRUE;

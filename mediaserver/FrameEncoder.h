@@ -37,9 +37,9 @@ struct EncoderAudioFormat {
 // copied unchanged, and the time (on that movie's timeline) of the first
 // exported picture, where the export's sound starts.
 struct EncoderAudioSource {
-  std::string path;          // UTF-8
-  int streamIndex = -1;      // the sound stream; -1: the first one
-  int64_t startTime = 0;     // in startTimeBase units
+  std::string path;       // UTF-8
+  int streamIndex = -1;   // the sound stream; -1: the first one
+  int64_t startTime = 0;  // in startTimeBase units
   AVRational startTimeBase{1, 1};
 };
 

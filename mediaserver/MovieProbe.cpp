@@ -8,12 +8,12 @@
 #include "mediaserver/MovieFileOpen.h"
 #include "mediaserver/PathField.h"
 
-int MovieInfo::_getMovieInfo() {
+int ProbeMovieInfo(MovieInfo* info) {
   static const char* const kWhere = "_getMovieInfo";
   AvInputFormatPtr format;
   try {
     std::string narrow;
-    ThrowIfZero(Utf16FieldToUtf8(path, &narrow), kWhere, 36);
+    ThrowIfZero(Utf16FieldToUtf8(info->path, &narrow), kWhere, 36);
 
     int rc = 0;
     format = OpenMovieFile(narrow, &rc);
@@ -36,34 +36,34 @@ int MovieInfo::_getMovieInfo() {
     ThrowIfZero(vs, kWhere, 61);
     ThrowIfZero(vs->codecpar, kWhere, 64);
 
-    width = vs->codecpar->width;
-    height = vs->codecpar->height;
+    info->width = vs->codecpar->width;
+    info->height = vs->codecpar->height;
 
     // The same duration the decoder works with; one nobody knows goes out as
     // 0, never as the low half of FFmpeg's "no value".
     const DurationFraction d = GetStreamDuration(format.get(), nullptr, vs);
-    duration = d.ticks == kUnknownDuration ? 0 : d.ticks;
-    timeBaseDen = d.den;
+    info->duration = d.ticks == kUnknownDuration ? 0 : d.ticks;
+    info->timeBaseDen = d.den;
 
     if (vs->r_frame_rate.den != 0) {
-      frameRateNum = vs->r_frame_rate.num;
-      frameRateDen = vs->r_frame_rate.den;
+      info->frameRateNum = vs->r_frame_rate.num;
+      info->frameRateDen = vs->r_frame_rate.den;
     } else {
-      frameRateNum = 0;
-      frameRateDen = 1;
+      info->frameRateNum = 0;
+      info->frameRateDen = 1;
     }
 
     if (audio < 0) {
-      sampleRate = 0;
-      channels = 0;
-      bitsPerSample = 0;
+      info->sampleRate = 0;
+      info->channels = 0;
+      info->bitsPerSample = 0;
     } else {
       const AVStream* as = format->streams[audio];
       ThrowIfZero(as, kWhere, 83);
       ThrowIfZero(as->codecpar, kWhere, 86);
-      sampleRate = as->codecpar->sample_rate;
-      channels = as->codecpar->ch_layout.nb_channels;
-      bitsPerSample = 16;
+      info->sampleRate = as->codecpar->sample_rate;
+      info->channels = as->codecpar->ch_layout.nb_channels;
+      info->bitsPerSample = 16;
     }
   } catch (CQVUException* e) {
     LogException(e);

@@ -127,8 +127,8 @@ struct TopBox {
 // What the walk over the file found.
 struct FileLayout {
   int64_t fileSize = 0;
-  std::vector<TopBox> top;      // top-level boxes, in order
-  int moovIndex = -1;           // into top
+  std::vector<TopBox> top;  // top-level boxes, in order
+  int moovIndex = -1;       // into top
   bool mdatBeforeMoov = false;
   // The first 'udta' in walk order (containers entered): its offset and size.
   int64_t udtaOffset = -1;
@@ -219,7 +219,7 @@ bool ReplaceMovieBox(const char* path, const FileLayout& layout, const Node& moo
 
   platform::UniqueFd fd(::open(path, O_RDWR | O_CLOEXEC));
   if (!fd) return false;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || st.st_size != layout.fileSize) return false;  // changed under us
 
   const int64_t oldMoov = layout.top[layout.moovIndex].offset;
@@ -262,6 +262,7 @@ std::vector<uint8_t> BuildCameraUserData(size_t payloadSize) {
 
 std::vector<uint8_t> BuildSphericalBox() {
   Bytes out;
+  out.reserve(kSphericalBoxSize);  // also spares GCC 12 a false overflow warning on growth from empty
   AppendBigEndian32(out, uint32_t(24 + kSphericalXml.size()));
   out.insert(out.end(), {'u', 'u', 'i', 'd'});
   out.insert(out.end(), kSphericalUuid, kSphericalUuid + 16);

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "mediaserver/Protocol.h"
 #include "platform/os/Types.h"
+#include "protocol/Protocol.h"
 
 // TRUE and the UTF-8 path in *out when text has its 0 within its first
 // maxUnits units and is well-formed UTF-16 (a lone surrogate would be replaced

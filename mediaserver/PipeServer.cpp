@@ -11,7 +11,7 @@
 #include "kit/DebugLog.h"
 #include "kit/PipeName.h"
 #include "kit/QVUException.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 static_assert(kPipeMessageSize == kPipeBlockSize, "the pipe moves whole PipeMessage blocks");
 

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "kit/ThreadBase.h"
-#include "mediaserver/Protocol.h"
 #include "mediaserver/ServerMessages.h"
 #include "platform/os/Types.h"
+#include "protocol/Protocol.h"
 
 class CPipeServer;
 

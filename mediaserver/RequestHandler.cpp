@@ -1,7 +1,7 @@
 #include "mediaserver/RequestHandler.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,14 +10,15 @@
 #include "kit/QVUException.h"
 #include "mediaserver/AudioSync.h"
 #include "mediaserver/BodyDecoder.h"
-#include "mediaserver/BodyFileMap.h"
-#include "mediaserver/FrameDecoder.h"
-#include "mediaserver/EncoderFileMap.h"
 #include "mediaserver/ExportAudioSource.h"
+#include "mediaserver/FrameDecoder.h"
 #include "mediaserver/FrameDecoderPlay.h"
 #include "mediaserver/FrameEncoder.h"
+#include "mediaserver/MovieProbe.h"
 #include "mediaserver/PathField.h"
 #include "mediaserver/RequestMath.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/EncoderFileMap.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ CRequestHandler::CRequestHandler(DWORD id, ReplySink sink)
     : sink_(std::move(sink)),
       body_(std::make_unique<CBodyDecoder>(id)),
       encoder_(std::make_unique<CFrameEncoder>(id)),
-      audioSync_(std::make_unique<CAudioSync>()) {
-}
+      audioSync_(std::make_unique<CAudioSync>()) {}
 
 CRequestHandler::~CRequestHandler() {
   // The export's sound queue goes first, then the synchroniser, the encoder
@@ -82,7 +82,7 @@ void CRequestHandler::sendReply(int32_t type, const void* record, size_t size) {
 
 void CRequestHandler::onGetMovieInfo(const PipeMessage& request) {
   MovieInfo info = ReadPayload<MovieInfo>(request);
-  info._getMovieInfo();
+  ProbeMovieInfo(&info);
   sendReply(ReqGetMovieInfo, info);
 }
 
@@ -204,8 +204,7 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     // refused, rather than an export that could never finish.
     const int64_t remaining = std::min(body_->GetFrameCount(0), body_->GetFrameCount(1));
     int64_t total = 0;
-    ThrowIfZero(ExportFrameTotal(remaining, params.start.num, params.start.den, params.end.num,
-                                 params.end.den, &total),
+    ThrowIfZero(ExportFrameTotal(remaining, params.start.num, params.start.den, params.end.num, params.end.den, &total),
                 kWhere, 283);
     ThrowIfZero(total >= 0, kWhere, 284);
 
@@ -224,11 +223,9 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     // sound-source movie.
     EncoderAudioSource source;
     const bool withSound = (params.soundSource == 0 || params.soundSource == 1) && info[1] > 0 &&
-                           MakeExportAudioSource(*body_, params.soundSource, reached[params.soundSource & 1],
-                                                 &source);
+                           MakeExportAudioSource(*body_, params.soundSource, reached[params.soundSource & 1], &source);
     if (!withSound) audio = {0, 0};
-    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr), kWhere,
-                290);
+    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr), kWhere, 290);
     exportTotal_ = total;
     reply.started = 1;
   } catch (CQVUException* e) {

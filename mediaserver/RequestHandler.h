@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "mediaserver/PacketQueue.h"
-#include "mediaserver/Protocol.h"
 #include "platform/os/Types.h"
+#include "protocol/Protocol.h"
 
 class CBodyDecoder;
 class CAudioSync;

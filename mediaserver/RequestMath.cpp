@@ -11,8 +11,8 @@ bool MulDivTrunc(int64_t value, int64_t num, int64_t den, int64_t* out) {
   return true;
 }
 
-bool ExportFrameTotal(int64_t remaining, int64_t startNum, int64_t startDen, int64_t endNum,
-                      int64_t endDen, int64_t* total) {
+bool ExportFrameTotal(int64_t remaining, int64_t startNum, int64_t startDen, int64_t endNum, int64_t endDen,
+                      int64_t* total) {
   int64_t startFrames = 0;
   int64_t endFrames = 0;
   if (!MulDivTrunc(remaining, startNum, startDen, &startFrames)) return false;

@@ -11,8 +11,8 @@ bool MulDivTrunc(int64_t value, int64_t num, int64_t den, int64_t* out);
 
 // Number of pictures an export of [start, end] (fractions of `remaining`
 // frames) writes; false when a denominator is 0 or a value does not fit.
-bool ExportFrameTotal(int64_t remaining, int64_t startNum, int64_t startDen, int64_t endNum,
-                      int64_t endDen, int64_t* total);
+bool ExportFrameTotal(int64_t remaining, int64_t startNum, int64_t startDen, int64_t endNum, int64_t endDen,
+                      int64_t* total);
 
 // Progress of an export: written x 100 / total, clamped to 0..100; 100 when
 // the total is not positive (an empty range is done at once).

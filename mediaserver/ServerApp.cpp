@@ -12,8 +12,9 @@
 #include "mediaserver/MainThread.h"
 #include "mediaserver/PipeServer.h"
 #include "mediaserver/PipeWriteThread.h"
-#include "mediaserver/Protocol.h"
 #include "platform/os/Process.h"
+#include "protocol/PipeNames.h"
+#include "protocol/Protocol.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -69,7 +70,7 @@ int RunMediaServer(int argc, char** argv) {
   platform::ProcessWatch client(static_cast<pid_t>(id <= 0x7FFFFFFFu ? id : 0));
 
   auto server = std::make_unique<CPipeServer>();
-  if (!server->Open(u"decode", id, client.fd())) return 1;
+  if (!server->Open(kPipeBaseName, id, client.fd())) return 1;
 
   auto writer = std::make_unique<CPipeWriteThread>(server.get());
   writer->Start(0);

@@ -11,14 +11,15 @@
 
 #include "kit/DebugLog.h"
 #include "kit/QVFile.h"
+#include "platform/os/Folders.h"
 #include "renderer/EffectVars.h"
+#include "renderer/Matrix.h"
 #include "renderer/RenderUtil.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr double kTwoPi = 6.2831854820251465;
 const float kIdentityKernel[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
 
 void SetIdentity(float m[16]) {
@@ -76,12 +77,8 @@ void CBaseExpander::ReleaseDeviceObjects() {
 
 const char* CBaseExpander::EffectFilePath() {
   static thread_local std::string path;
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
-    dir = dir.substr(0, dir.find_last_of('/') + 1);
-    path = dir + "vudazuz.dat";
+  if (const std::string dir = platform::ProgramFolder(); !dir.empty()) {
+    path = dir == "/" ? "/vudazuz.dat" : dir + "/vudazuz.dat";
     if (access(path.c_str(), F_OK) == 0) return path.c_str();
   }
   if (const char* bin = std::getenv("QV_BIN_DIR"); bin != nullptr && *bin != '\0') {
@@ -153,7 +150,7 @@ HRESULT CBaseExpander::draw(GpuDevice* device, GpuEffect* effect, const std::sha
 }
 
 std::shared_ptr<GpuBuffer> CBaseExpander::CreateVertexBuffer(GpuDevice* device, const ExpanderVertex* vertices,
-                                                            uint32_t count, HRESULT* hr) {
+                                                             uint32_t count, HRESULT* hr) {
   std::shared_ptr<GpuBuffer> buffer;
   HRESULT result = E_INVALIDARG;
   if (device != nullptr && vertices != nullptr && count > 0) {
@@ -167,11 +164,13 @@ std::shared_ptr<GpuBuffer> CBaseExpander::CreateVertexBuffer(GpuDevice* device, 
   return SUCCEEDED(result) ? buffer : nullptr;
 }
 
-std::shared_ptr<GpuBuffer> CBaseExpander::CreateMeshBuffer(GpuDevice* device, const std::vector<ExpanderVertex>& vertices,
-                                                          const char* where, int line) {
+std::shared_ptr<GpuBuffer> CBaseExpander::CreateMeshBuffer(GpuDevice* device,
+                                                           const std::vector<ExpanderVertex>& vertices,
+                                                           const char* where, int line) {
   HRESULT hr = E_FAIL;
   std::shared_ptr<GpuBuffer> buffer;
-  if (device != nullptr) buffer = CreateVertexBuffer(device, vertices.data(), static_cast<uint32_t>(vertices.size()), &hr);
+  if (device != nullptr)
+    buffer = CreateVertexBuffer(device, vertices.data(), static_cast<uint32_t>(vertices.size()), &hr);
   if (!buffer) {
     if (SUCCEEDED(hr)) hr = E_FAIL;
     LogHrError(hr, where, line);
@@ -294,7 +293,7 @@ HRESULT CBaseExpander::createGlobalMask(GpuDevice* device) {
   std::vector<ExpanderVertex> ring(130);
   const float R = std::sqrt(2.0f);
   for (int i = 0; i < 64; ++i) {
-    const float a = static_cast<float>((i * 5.625) / 360.0 * kTwoPi);
+    const float a = static_cast<float>((i * 5.625) / 360.0 * qvmath::kTwoPi);
     const float c = std::cos(a);
     const float s = std::sin(a);
     float x = R * c;
@@ -382,6 +381,7 @@ HRESULT CBaseExpander::createPreProcTexRes(GpuDevice* device, uint8_t lens) {
 
 HRESULT CBaseExpander::CopyTexture(uint8_t, const uint8_t* pixels, int32_t pitch,
                                    const std::shared_ptr<GpuTexture>& texture, uint32_t rows) {
+  CheckThread();
   if (!texture || pixels == nullptr || pitch <= 0) return E_INVALIDARG;
   const TextureDesc& d = texture->GetDesc();
   // Never past the texture: a picture larger than the texture (a late or
@@ -434,6 +434,7 @@ HRESULT CBaseExpander::readBack(GpuDevice* device, uint8_t* destination, std::si
 }
 
 HRESULT CBaseExpander::RenderAll(const RenderContext* ctx, uint8_t* destination, std::size_t capacity) {
+  CheckThread();
   if (ctx == nullptr || ctx->device == nullptr || ctx->effect == nullptr) return E_INVALIDARG;
   GpuDevice* device = ctx->device;
   GpuEffect* effect = ctx->effect;
@@ -492,6 +493,7 @@ HRESULT CBaseExpander::RenderAll(const RenderContext* ctx, uint8_t* destination,
 HRESULT CBaseExpander::MatchColourNow(const RenderContext*) { return S_OK; }
 
 HRESULT CBaseExpander::Initialize(GpuDevice* device) {
+  CheckThread();
   if (device == nullptr) return E_INVALIDARG;
   HRESULT hr = createOutBufTex(device);
   if (!CheckHr(hr, "CBaseExpander::Initialize", __LINE__)) return hr;
@@ -504,6 +506,7 @@ HRESULT CBaseExpander::Initialize(GpuDevice* device) {
 
 HRESULT CBaseExpander::SetInputSize(uint8_t lens, GpuDevice* device, FrameSize16 frame, FrameSize16 tex,
                                     float lensAngle) {
+  CheckThread();
   if (lens > 1 || device == nullptr) return E_INVALIDARG;
   lensExtraAngle = lensAngle > 0.0f ? lensAngle : 27.5f;
   lensHalfAngle = lensExtraAngle + 90.0f;
@@ -526,6 +529,7 @@ void CBaseExpander::SampleColour(uint8_t, const uint8_t*, int32_t) {}
 void CBaseExpander::MatchColour() {}
 
 void CBaseExpander::SetOutputSize(GpuDevice* device, const FrameSize16* view, const FrameSize16* output) {
+  CheckThread();
   if (view) viewSize = *view;
   if (output) outputSize = *output;
   if (device == nullptr) return;

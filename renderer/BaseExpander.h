@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
+#include "platform/os/ThreadChecker.h"
 #include "renderer/ExpanderVertex.h"
 #include "renderer/RenderContext.h"
 
@@ -185,4 +186,10 @@ class CBaseExpander {
   float spareValue = 1.0f;
   int32_t calibViews = 0;
   uint8_t reservedFlags[2] = {0, 0};
+
+  // The render thread's work (drawing, device objects) checks it runs there.
+  void CheckThread() const { thread_.Check(); }
+
+ private:
+  platform::ThreadChecker thread_{"expander"};
 };

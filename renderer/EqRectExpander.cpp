@@ -32,18 +32,12 @@ constexpr uint32_t kTexelPlainPass = 7;  // the same with neutral picture effect
 
 CBaseExpander* CreateExpanderForMode(int32_t mode) {
   switch (mode) {
-    case 0:
-      return new (std::nothrow) CEqRectExpander(0, 0);
-    case 1:
-      return new (std::nothrow) CEqRectExpander(1, 0);
-    case 2:
-      return new (std::nothrow) CEqRectExpander(0, 1);
-    case 3:
-      return new (std::nothrow) CEqRectExpander(1, 1);
-    case 4:
-      return new (std::nothrow) CSingleEqrExpander();
-    default:
-      return nullptr;
+    case 0: return new (std::nothrow) CEqRectExpander(0, 0);
+    case 1: return new (std::nothrow) CEqRectExpander(1, 0);
+    case 2: return new (std::nothrow) CEqRectExpander(0, 1);
+    case 3: return new (std::nothrow) CEqRectExpander(1, 1);
+    case 4: return new (std::nothrow) CSingleEqrExpander();
+    default: return nullptr;
   }
 }
 
@@ -68,6 +62,7 @@ void CEqRectExpander::ReleaseDeviceObjects() {
 
 HRESULT CEqRectExpander::SetInputSize(uint8_t lens, GpuDevice* device, FrameSize16 frame, FrameSize16 tex,
                                       float lensAngle) {
+  CheckThread();
   const float before = lensHalfAngle;
   const HRESULT hr = CBaseExpander::SetInputSize(lens, device, frame, tex, lensAngle);
   if (FAILED(hr)) {
@@ -102,6 +97,7 @@ void CEqRectExpander::SampleColour(uint8_t lens, const uint8_t* pixels, int32_t 
 }
 
 HRESULT CEqRectExpander::MatchColourNow(const RenderContext*) {
+  CheckThread();
   CColourMatch::Process().MatchNow();
   return S_OK;
 }
@@ -141,8 +137,9 @@ CMatrix CEqRectExpander::SphereViewProjection() const {
 
 std::shared_ptr<GpuBuffer> CEqRectExpander::createEqRectVertex(uint8_t lens, GpuDevice* device) {
   const LensInputSize& in = inputSize[lens & 1];
-  const auto mesh = eqrmesh::UpDownLensMesh(lens, lensHalfAngle, scale, eqrmesh::PictureScale(in.frameWidth, in.texWidth),
-                                            eqrmesh::PictureScale(in.frameHeight, in.texHeight));
+  const auto mesh =
+      eqrmesh::UpDownLensMesh(lens, lensHalfAngle, scale, eqrmesh::PictureScale(in.frameWidth, in.texWidth),
+                              eqrmesh::PictureScale(in.frameHeight, in.texHeight));
   return CreateMeshBuffer(device, mesh, "CEqRectExpander::createEqRectVertex", __LINE__);
 }
 
@@ -285,8 +282,7 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
   // pixel lands on a texel centre, so the plain pass may fetch (an odd width
   // would put the half shift between two texels).
   const bool sameSize = preProc[0].width == united.width && preProc[0].height == united.height &&
-                        preProc[1].width == united.width && preProc[1].height == united.height &&
-                        united.width % 2 == 0;
+                        preProc[1].width == united.width && preProc[1].height == united.height && united.width % 2 == 0;
   // Lens 0's image then lands opaque and unblended over the whole panorama:
   // with the plain pass and neutral picture effects that placement is an exact
   // copy, so lens 0 is unwrapped straight into the panorama: the same bytes,

@@ -112,8 +112,8 @@ std::vector<StripRange> FrontBackVisibleRuns(const std::vector<ExpanderVertex>& 
       for (int dc = -1; dc <= 1; ++dc) {
         const int b = static_cast<int>(band) + db;
         if (b < 0 || b >= static_cast<int>(kBands)) continue;
-        const auto c = static_cast<uint32_t>((static_cast<int>(cell) + static_cast<int>(kCells) + dc) %
-                                             static_cast<int>(kCells));
+        const auto c =
+            static_cast<uint32_t>((static_cast<int>(cell) + static_cast<int>(kCells) + dc) % static_cast<int>(kCells));
         if (!lens1Opaque(static_cast<uint32_t>(b), (c + shift) % kCells)) return false;
       }
     }

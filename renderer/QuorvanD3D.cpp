@@ -67,6 +67,7 @@ void CQuorvanD3D::ReleaseAll() {
 }
 
 HRESULT CQuorvanD3D::Initialize(ViewId window) {
+  thread_.Check();
   ReleaseAll();
   views[0].window = window;
   uint32_t w = 0, h = 0;
@@ -144,6 +145,7 @@ HRESULT CQuorvanD3D::initSubView(int index, ViewId window) {
 }
 
 HRESULT CQuorvanD3D::InitSubViews(ViewId window1, ViewId window2) {
+  thread_.Check();
   HRESULT hr = initSubView(1, window1);
   if (SUCCEEDED(hr)) hr = initSubView(2, window2);
   if (FAILED(hr)) {
@@ -155,6 +157,7 @@ HRESULT CQuorvanD3D::InitSubViews(ViewId window1, ViewId window2) {
 }
 
 HRESULT CQuorvanD3D::InitCalibViews(ViewId window3, ViewId window4) {
+  thread_.Check();
   if (IsView(window3) && IsView(window4)) {
     HRESULT hr = initSubView(3, window3);
     if (SUCCEEDED(hr)) hr = initSubView(4, window4);
@@ -224,6 +227,7 @@ BOOL CQuorvanD3D::SetInput(uint8_t lens, FrameSize16 size, LensFieldCode code) {
 }
 
 BOOL CQuorvanD3D::SetInputs(FrameSize16 size0, FrameSize16 size1, LensFieldCode code0, LensFieldCode code1) {
+  thread_.Check();
   // A lens is set up again when its size changes and also when it has no
   // texture (an earlier failure or a released device), so a failure is never final.
   bool any = false;
@@ -234,6 +238,7 @@ BOOL CQuorvanD3D::SetInputs(FrameSize16 size0, FrameSize16 size1, LensFieldCode 
 }
 
 BOOL CQuorvanD3D::SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch, std::size_t sourceBytes) {
+  thread_.Check();
   if (!expander) return TRUE;
   if (lens > 1) return TRUE;  // there are two lenses; anything else names no texture
   // The command carries no picture size, so the frame size from RC_SET_INPUTS
@@ -246,7 +251,8 @@ BOOL CQuorvanD3D::SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch, 
     return TRUE;
   }
   uint32_t rows = frame.height;
-  if (sourceBytes != 0) rows = static_cast<uint32_t>(std::min<std::size_t>(rows, sourceBytes / static_cast<uint32_t>(pitch)));
+  if (sourceBytes != 0)
+    rows = static_cast<uint32_t>(std::min<std::size_t>(rows, sourceBytes / static_cast<uint32_t>(pitch)));
   // Colour matching samples all over the frame: only a whole picture is sampled.
   if (rows == frame.height) expander->SampleColour(lens, pixels, pitch);
   HRESULT hr = expander->CopyTexture(lens, pixels, pitch, inputTex[lens], rows);
@@ -255,6 +261,7 @@ BOOL CQuorvanD3D::SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch, 
 }
 
 void CQuorvanD3D::SetBufferSize(int32_t viewWidth, int32_t viewHeight, int32_t outWidth, int32_t outHeight) {
+  thread_.Check();
   // Sizes are 16-bit; anything outside 1..65535 is refused, not cut.
   for (int32_t v : {viewWidth, viewHeight, outWidth, outHeight})
     if (v <= 0 || v > 0xFFFF) return;
@@ -281,6 +288,7 @@ void CQuorvanD3D::SetBufferSize(int32_t viewWidth, int32_t viewHeight, int32_t o
 }
 
 BOOL CQuorvanD3D::SetExpMode(int32_t newMode) {
+  thread_.Check();
   DebugLog("CQuorvanD3D::SetExpMode", __LINE__, "SetExpMode(%s)\r\n", ExpansionModeName(newMode));
   if (!device || static_cast<uint32_t>(newMode) > 4u) return FALSE;
   if (newMode != mode || !expander) {
@@ -317,6 +325,7 @@ void CQuorvanD3D::fillContext(RenderContext* ctx, bool withViews) const {
 }
 
 HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity) {
+  thread_.Check();
   if (!device || !expander) return D3DERR_INVALIDCALL;
   RenderContext ctx;
   // A picture drawn for read-back (an export step) needs only the panorama:
@@ -327,6 +336,7 @@ HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity) {
 }
 
 HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity) {
+  thread_.Check();
   if (!device || !expander) return D3DERR_INVALIDCALL;
   // The export's picture has the export's size, also when a preview resize
   // changed the panorama size since the export started.
@@ -338,6 +348,7 @@ HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize
 }
 
 HRESULT CQuorvanD3D::RenderMatchColour() {
+  thread_.Check();
   if (!device || !expander) return E_FAIL;
   RenderContext ctx;
   fillContext(&ctx);
@@ -347,6 +358,7 @@ HRESULT CQuorvanD3D::RenderMatchColour() {
 }
 
 HRESULT CQuorvanD3D::ClearViews() {
+  thread_.Check();
   if (!device) return D3DERR_INVALIDCALL;
   const float grey[4] = {40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f};
   for (ViewTarget& v : views) {
@@ -357,24 +369,28 @@ HRESULT CQuorvanD3D::ClearViews() {
 }
 
 BOOL CQuorvanD3D::MoveView(float x, float y) {
+  thread_.Check();
   if (!expander) return FALSE;
   expander->MoveView(x, y);
   return TRUE;
 }
 
 BOOL CQuorvanD3D::SetViewPosition(float x, float y) {
+  thread_.Check();
   if (!expander) return FALSE;
   expander->SetViewPosition(x, y);
   return TRUE;
 }
 
 BOOL CQuorvanD3D::SetLensOffset(uint8_t lens, float x, float y) {
+  thread_.Check();
   if (!expander) return FALSE;
   expander->SetLensOffset(lens, x, y);
   return TRUE;
 }
 
 BOOL CQuorvanD3D::SetRegion(float a, float b, float c, float d) {
+  thread_.Check();
   const float v[4] = {a, b, c, d};
   for (float x : v)
     if (!(x >= 0.0f && x <= 1.0f)) return FALSE;

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "platform/gpu/Gpu.h"
+#include "platform/os/ThreadChecker.h"
+#include "protocol/EncoderFileMap.h"
 #include "renderer/BaseExpander.h"
 #include "renderer/RenderContext.h"
 
@@ -24,8 +26,6 @@ const char* ExpansionModeName(int32_t mode);
 
 // The picture area of the encoder block: what a read-back may fill when the
 // sender names no capacity.
-constexpr std::size_t kEncoderBlockBytes = 32000000;
-
 // Creates the expander of a mode (0..4), or null: CreateExpanderForMode unless
 // a test puts its own in.
 using ExpanderFactory = CBaseExpander* (*)(int32_t mode);
@@ -51,7 +51,7 @@ class CQuorvanD3D {
   BOOL SetExpMode(int32_t mode);
   // Draws; with a destination reads the panorama back into it. The read-back
   // is refused (E_INVALIDARG, nothing written) when it does not fit `capacity`.
-  HRESULT Render(uint8_t* destination, std::size_t capacity = kEncoderBlockBytes);
+  HRESULT Render(uint8_t* destination, std::size_t capacity = kEncoderFileMapSize);
   // The export's read-back: the panorama is drawn at exportSize (when given,
   // it becomes the panorama size first), whatever size the preview asked for.
   HRESULT RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity);
@@ -121,4 +121,5 @@ class CQuorvanD3D {
   int32_t calibViews = 0;
   platform::GpuDriver firstDriver = platform::GpuDriver::Hardware;
   bool allowFallback = true;
+  platform::ThreadChecker thread_{"CQuorvanD3D"};  // the render thread
 };

@@ -3,9 +3,11 @@
 #include <new>
 
 #include "kit/FileMapBlocker.h"
+#include "renderer/Matrix.h"
 
 namespace {
 
+std::mutex g_instanceMutex;  // guards g_instance
 CRenderThread* g_instance = nullptr;
 
 // a / b with each read as stated, divided in double precision, handed on as a
@@ -74,13 +76,19 @@ CRenderThread::~CRenderThread() {
 }
 
 CRenderThread* CRenderThread::GetInstance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
   if (g_instance == nullptr) g_instance = new (std::nothrow) CRenderThread;
   return g_instance;
 }
 
 void CRenderThread::DeleteInstance() {
-  delete g_instance;
-  g_instance = nullptr;
+  CRenderThread* instance;
+  {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    instance = g_instance;
+    g_instance = nullptr;
+  }
+  delete instance;  // stops the thread: not under the lock
 }
 
 void CRenderThread::Run() {
@@ -113,38 +121,22 @@ void CRenderThread::OnMessage(CMsg* msg) {
   CBaseExpander* e = r->Expander();
   const uintptr_t p1 = msg->p1, p2 = msg->p2, p3 = msg->p3, p4 = msg->p4;
   switch (msg->id) {
-    case RC_INITIALIZE:
-      r->Initialize(p1);
-      break;
-    case RC_INIT_SUB_VIEWS:
-      r->InitSubViews(p1, p2);
-      break;
-    case RC_INIT_CALIB_VIEWS:
-      r->InitCalibViews(p1, p2);
-      break;
-    case RC_RENDER:
-      r->Render(nullptr);
-      break;
-    case RC_MATCH_COLOUR_RENDER:
-      r->RenderMatchColour();
-      break;
-    case RC_CLEAR_VIEWS:
-      r->ClearViews();
-      break;
+    case RC_INITIALIZE: r->Initialize(p1); break;
+    case RC_INIT_SUB_VIEWS: r->InitSubViews(p1, p2); break;
+    case RC_INIT_CALIB_VIEWS: r->InitCalibViews(p1, p2); break;
+    case RC_RENDER: r->Render(nullptr); break;
+    case RC_MATCH_COLOUR_RENDER: r->RenderMatchColour(); break;
+    case RC_CLEAR_VIEWS: r->ClearViews(); break;
     case RC_SET_BUFFER_SIZE:
       r->SetBufferSize(ParamSigned(p1), ParamSigned(p2), ParamSigned(p3), ParamSigned(p4));
       break;
-    case RC_SET_INPUTS:
-      r->SetInputs(UnpackSize(p1), UnpackSize(p2), UnpackCode(p3), UnpackCode(p4));
-      break;
+    case RC_SET_INPUTS: r->SetInputs(UnpackSize(p1), UnpackSize(p2), UnpackCode(p3), UnpackCode(p4)); break;
     case RC_SET_BUFFER: {
       CFileMapBlocker lock(FILEMAP_MTX_BODY);
       r->SetBuffer(ParamLens(p1), reinterpret_cast<const uint8_t*>(p2), ParamSigned(p3), ParamUnsigned(p4));
       break;
     }
-    case RC_SET_EXP_MODE:
-      r->SetExpMode(ParamSigned(p1));
-      break;
+    case RC_SET_EXP_MODE: r->SetExpMode(ParamSigned(p1)); break;
     case RC_GET_EXP_MODE:
       if (p1 != 0) *reinterpret_cast<int32_t*>(p1) = r->Mode();
       break;
@@ -194,7 +186,7 @@ void CRenderThread::OnMessage(CMsg* msg) {
       break;
     case RC_RENDER_TO_BUFFER: {
       CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
-      const std::size_t capacity = ParamUnsigned(p3) != 0 ? ParamUnsigned(p3) : kEncoderBlockBytes;
+      const std::size_t capacity = ParamUnsigned(p3) != 0 ? ParamUnsigned(p3) : kEncoderFileMapSize;
       r->RenderToBuffer(reinterpret_cast<uint8_t*>(p1), UnpackSize(p2), capacity);
       break;
     }
@@ -212,7 +204,7 @@ void CRenderThread::OnMessage(CMsg* msg) {
       break;
     case RC_SET_ROLL:
       if (float degrees; e && QuotientSU(p2, p3, &degrees)) {
-        e->SetRoll(ParamLens(p1), static_cast<float>(static_cast<double>(degrees) / 360.0 * 6.2831854820251465));
+        e->SetRoll(ParamLens(p1), static_cast<float>(static_cast<double>(degrees) / 360.0 * qvmath::kTwoPi));
       }
       break;
     case RC_SET_LENS_SHADING:
@@ -222,8 +214,7 @@ void CRenderThread::OnMessage(CMsg* msg) {
       if (e) e->ResetPanTiltZoom();
       r->Render(nullptr);
       break;
-    default:
-      break;  // not a render command
+    default: break;  // not a render command
   }
 }
 

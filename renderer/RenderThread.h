@@ -15,8 +15,8 @@ class CRenderThread : public CWorkThread {
   CRenderThread();
   ~CRenderThread() override;
 
-  // The singleton, created on the first call (no lock: the first call comes
-  // before any second thread exists). Null when it cannot be allocated.
+  // The singleton, created on the first call from whichever thread makes it.
+  // Null when it cannot be allocated.
   static CRenderThread* GetInstance();
   // Deletes the singleton (the application object's destructor).
   static void DeleteInstance();

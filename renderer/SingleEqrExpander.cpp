@@ -14,6 +14,7 @@ CSingleEqrExpander::~CSingleEqrExpander() = default;
 
 HRESULT CSingleEqrExpander::CopyTexture(uint8_t lens, const uint8_t* pixels, int32_t pitch,
                                         const std::shared_ptr<platform::GpuTexture>& texture, uint32_t rows) {
+  CheckThread();
   if (lens != 0) return S_OK;
   if (pixels == nullptr || !texture) return E_INVALIDARG;
   return CBaseExpander::CopyTexture(lens, pixels, pitch, texture, rows);

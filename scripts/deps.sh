@@ -40,12 +40,10 @@ qv_install_missing() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures the build folder only the first time; later builds re-run CMake
-# by themselves when a CMakeLists.txt changes or a source file is added.
+# Configures the build folder (every time, so options given now, such as
+# QV_WERROR, take effect on an existing folder too) and builds it.
 qv_configure_build() {
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$QV_ROOT" -B "$dir" -G Ninja "$@"
-  fi
+  cmake -S "$QV_ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j"$(nproc)"
 }

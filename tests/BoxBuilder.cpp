@@ -72,9 +72,7 @@ Bytes Box(std::string_view type, const Bytes& payload) {
   return out;
 }
 
-Bytes Container(std::string_view type, const std::vector<Bytes>& children) {
-  return Box(type, Concat(children));
-}
+Bytes Container(std::string_view type, const std::vector<Bytes>& children) { return Box(type, Concat(children)); }
 
 Bytes Container(std::string_view type, std::initializer_list<Bytes> children) {
   return Container(type, std::vector<Bytes>(children));

@@ -26,7 +26,7 @@ uint16_t ReadBE16(const Bytes& in, size_t at);
 uint32_t ReadBE32(const Bytes& in, size_t at);
 uint64_t ReadBE64(const Bytes& in, size_t at);
 
-Bytes Text(std::string_view s);          // the characters, no terminator
+Bytes Text(std::string_view s);  // the characters, no terminator
 Bytes Zeros(size_t n);
 Bytes Concat(std::initializer_list<Bytes> parts);
 Bytes Concat(const std::vector<Bytes>& parts);

@@ -24,7 +24,12 @@ Bytes TextBox(const char* type, const std::string& text) {
 }  // namespace
 
 Bytes CameraUdtaBox(const std::string& model, const std::string& maker) {
-  return Container("udta", {TextBox("\xA9" "fmt", maker), TextBox("\xA9" "inf", model)});
+  return Container("udta", {TextBox("\xA9"
+                                    "fmt",
+                                    maker),
+                            TextBox("\xA9"
+                                    "inf",
+                                    model)});
 }
 
 bool AppendCameraUserData(const std::string& mp4Path, const std::string& model, std::string* error) {

@@ -63,41 +63,36 @@ class FileLock {
   int fd_;
 };
 
-std::string Rate(const MovieRecipe& r) {
-  return std::to_string(r.rateNum) + "/" + std::to_string(r.rateDen);
-}
+std::string Rate(const MovieRecipe& r) { return std::to_string(r.rateNum) + "/" + std::to_string(r.rateDen); }
 
 // The lavfi graph: moving test pattern with the frame-number blocks on top.
 std::string VideoGraph(const MovieRecipe& r) {
   const int s = std::min(r.width, r.height) / 8;
   const int m = std::max(1, s / 8);
-  std::string g = "testsrc2=s=" + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                  ":r=" + Rate(r) + ",format=yuv420p";
-  g += ",drawbox=x=0:y=0:w=" + std::to_string(8 * s) + ":h=" + std::to_string(2 * s) +
-       ":color=black:t=fill";
+  std::string g =
+      "testsrc2=s=" + std::to_string(r.width) + "x" + std::to_string(r.height) + ":r=" + Rate(r) + ",format=yuv420p";
+  g += ",drawbox=x=0:y=0:w=" + std::to_string(8 * s) + ":h=" + std::to_string(2 * s) + ":color=black:t=fill";
   for (int b = 0; b < 16; ++b) {
     const int x = (b % 8) * s + m, y = (b / 8) * s + m;
-    g += ",drawbox=x=" + std::to_string(x) + ":y=" + std::to_string(y) + ":w=" +
-         std::to_string(s - 2 * m) + ":h=" + std::to_string(s - 2 * m) +
-         ":color=white:t=fill:enable='eq(mod(floor((n+" + std::to_string(r.firstNumber) + ")/" +
-         std::to_string(1 << b) + "),2),1)'";
+    g += ",drawbox=x=" + std::to_string(x) + ":y=" + std::to_string(y) + ":w=" + std::to_string(s - 2 * m) +
+         ":h=" + std::to_string(s - 2 * m) + ":color=white:t=fill:enable='eq(mod(floor((n+" +
+         std::to_string(r.firstNumber) + ")/" + std::to_string(1 << b) + "),2),1)'";
   }
   return g;
 }
 
-std::vector<std::string> EncodeArgs(const MovieRecipe& r, const std::string& out,
-                                    const std::string& format) {
-  std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                "-f", "lavfi", "-i", VideoGraph(r)};
+std::vector<std::string> EncodeArgs(const MovieRecipe& r, const std::string& out, const std::string& format) {
+  std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                                "-y",     "-f",       "lavfi",        "-i",        VideoGraph(r)};
   const double seconds = static_cast<double>(r.frames) * r.rateDen / r.rateNum;
   if (r.sound) {
     char dur[32];
     std::snprintf(dur, sizeof(dur), "%.6f", seconds);
     a.insert(a.end(), {"-f", "lavfi", "-t", dur, "-i", "sine=frequency=440:sample_rate=48000"});
   }
-  a.insert(a.end(), {"-frames:v", std::to_string(r.frames), "-c:v", "libx264", "-preset", r.preset,
-                     "-pix_fmt", "yuv420p", "-g", std::to_string(r.gop), "-keyint_min",
-                     std::to_string(r.gop), "-sc_threshold", "0", "-bf", std::to_string(r.bframes)});
+  a.insert(a.end(), {"-frames:v", std::to_string(r.frames), "-c:v", "libx264", "-preset", r.preset, "-pix_fmt",
+                     "yuv420p", "-g", std::to_string(r.gop), "-keyint_min", std::to_string(r.gop), "-sc_threshold", "0",
+                     "-bf", std::to_string(r.bframes)});
   if (r.sound) a.insert(a.end(), {"-c:a", "aac", "-ac", "2", "-b:a", "96k"});
   if (r.timescale > 0) a.insert(a.end(), {"-video_track_timescale", std::to_string(r.timescale)});
   a.insert(a.end(), {"-f", format, out});
@@ -116,8 +111,8 @@ void MustRun(const std::vector<std::string>& argv) {
   std::string out;
   const int rc = RunProgram(argv, &out);
   if (rc != 0) {
-    throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + argv[0] + " ... " +
-                             argv.back() + "\n" + out);
+    throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + argv[0] + " ... " + argv.back() + "\n" +
+                             out);
   }
 }
 
@@ -129,8 +124,7 @@ std::string Cached(const std::string& dir, const std::string& file, Make make) {
   fs::create_directories(dir);
   FileLock lock(target.string() + ".lock");
   if (fs::exists(target)) return target.string();
-  const std::string tmp =
-      (fs::path(dir) / (".tmp-" + std::to_string(::getpid()) + "-" + file)).string();
+  const std::string tmp = (fs::path(dir) / (".tmp-" + std::to_string(::getpid()) + "-" + file)).string();
   try {
     make(tmp);
   } catch (...) {
@@ -144,9 +138,8 @@ std::string Cached(const std::string& dir, const std::string& file, Make make) {
 
 std::string RecipeKey(const MovieRecipe& r) {
   std::ostringstream k;
-  k << r.width << 'x' << r.height << '@' << Rate(r) << " n" << r.frames << " g" << r.gop << " b"
-    << r.bframes << " s" << r.sound << " f" << r.firstNumber << ' ' << r.container << " u"
-    << r.cameraUdta << ' ' << r.preset << " v1";
+  k << r.width << 'x' << r.height << '@' << Rate(r) << " n" << r.frames << " g" << r.gop << " b" << r.bframes << " s"
+    << r.sound << " f" << r.firstNumber << ' ' << r.container << " u" << r.cameraUdta << ' ' << r.preset << " v1";
   if (r.timescale > 0) k << " t" << r.timescale;  // earlier recipes keep their names
   return k.str();
 }
@@ -244,17 +237,13 @@ std::string FixturePath(FixtureId id) {
       r.gop = 15;
       r.bframes = 2;
       return MakeMovie("sound", r);
-    case FixtureId::NoSoundShort:
-      r.gop = 10;
-      return MakeMovie("short", r);
+    case FixtureId::NoSoundShort: r.gop = 10; return MakeMovie("short", r);
     case FixtureId::Large: return MakeMovie("large", r);
     case FixtureId::Max: return MakeMovie("max", r);
     case FixtureId::LargeWide: return MakeMovie("large-wide", r);
     case FixtureId::TooWide: return MakeMovie("toowide", r);
     case FixtureId::Oblong: return MakeMovie("oblong", r);
-    case FixtureId::FineTicks:
-      r.timescale = 1000000000;
-      return MakeMovie("fine-ticks", r);
+    case FixtureId::FineTicks: r.timescale = 1000000000; return MakeMovie("fine-ticks", r);
     case FixtureId::NtscMkv:
       r.gop = 15;
       r.bframes = 2;
@@ -262,14 +251,12 @@ std::string FixturePath(FixtureId id) {
       return MakeMovie("ntsc", r);
     case FixtureId::AudioOnly:
       return Cached(FixtureDir(), "audio-only-v1.m4a", [](const std::string& tmp) {
-        MustRun({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                 "-t", "1", "-i", "sine=frequency=440:sample_rate=48000", "-c:a", "aac", "-ac", "2",
-                 "-f", "mp4", tmp});
+        MustRun({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-t", "1", "-i",
+                 "sine=frequency=440:sample_rate=48000", "-c:a", "aac", "-ac", "2", "-f", "mp4", tmp});
       });
     case FixtureId::NotAMovie:
-      return Cached(FixtureDir(), "not-a-movie-v1.mp4", [](const std::string& tmp) {
-        std::ofstream(tmp) << "This is a text file, not a movie.\n";
-      });
+      return Cached(FixtureDir(), "not-a-movie-v1.mp4",
+                    [](const std::string& tmp) { std::ofstream(tmp) << "This is a text file, not a movie.\n"; });
     case FixtureId::SizeChange:
       return Cached(FixtureDir(), "size-change-v1.mkv", [](const std::string& tmp) {
         // Two raw H.264 streams of different sizes one after the other: the
@@ -290,8 +277,8 @@ std::string FixturePath(FixtureId id) {
           out << std::ifstream(segA, std::ios::binary).rdbuf();
           out << std::ifstream(segB, std::ios::binary).rdbuf();
         }
-        MustRun({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "h264",
-                 "-framerate", "30", "-i", joined, "-c", "copy", "-f", "matroska", tmp});
+        MustRun({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "h264", "-framerate", "30",
+                 "-i", joined, "-c", "copy", "-f", "matroska", tmp});
         fs::remove(segA);
         fs::remove(segB);
         fs::remove(joined);

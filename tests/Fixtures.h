@@ -30,7 +30,7 @@ struct MovieRecipe {
   std::string container = "mp4";  // file extension, picks the format
   bool cameraUdta = true;         // mp4 only: the camera's user data box
   std::string preset = "ultrafast";
-  int timescale = 0;              // mp4 only: the video track's time scale (0: the muxer's choice)
+  int timescale = 0;  // mp4 only: the video track's time scale (0: the muxer's choice)
 };
 
 enum class FixtureId {
@@ -67,8 +67,7 @@ FixtureInfo InfoOf(FixtureId id);
 std::string FixturePath(FixtureId id);
 // A movie from a recipe under dir (default FixtureDir()), named
 // <name>-<hash of the recipe>.<container>; made when missing.
-std::string MakeMovie(const std::string& name, const MovieRecipe& recipe,
-                      const std::string& dir = std::string());
+std::string MakeMovie(const std::string& name, const MovieRecipe& recipe, const std::string& dir = std::string());
 
 // The frame number drawn into a BGRA picture (pitch: bytes per row); -1 when
 // a block is neither clearly white nor clearly black.

@@ -45,18 +45,25 @@ TEST(Atom, HeaderAndNext) {
   };
   const Case cases[] = {
       {"ftyp 16 at 0", Box("ftyp", Zeros(8)), 0, AtomType("ftyp"), 16, 16, 8, true, 16},
-      {"moov at 32 is entered", Concat({ftyp32, Container("moov", {Box("mvhd", Zeros(4))})}), 32, AtomType("moov"), 20, 20, 8, true, 40},
-      {"udta is stepped over", Container("udta", {Box("\xA9inf", Text("abc"))}), 0, AtomType("udta"), 19, 19, 8, true, 19},
-      {"size 0 runs to the end", Concat({Box("ftyp", Zeros(8)), BoxToEnd("mdat", Zeros(16))}), 16, AtomType("mdat"), 0, 24, 8, true, 40},
+      {"moov at 32 is entered", Concat({ftyp32, Container("moov", {Box("mvhd", Zeros(4))})}), 32, AtomType("moov"), 20,
+       20, 8, true, 40},
+      {"udta is stepped over", Container("udta", {Box("\xA9inf", Text("abc"))}), 0, AtomType("udta"), 19, 19, 8, true,
+       19},
+      {"size 0 runs to the end", Concat({Box("ftyp", Zeros(8)), BoxToEnd("mdat", Zeros(16))}), 16, AtomType("mdat"), 0,
+       24, 8, true, 40},
       {"64-bit size", Concat({Box64("mdat", Zeros(24)), Box("moov")}), 0, AtomType("mdat"), 1, 40, 16, true, 40},
-      {"64-bit container entered after 16", Concat({Box64("moov", Box("mvhd"))}), 0, AtomType("moov"), 1, 24, 16, true, 16},
-      {"64-bit size below its header", Concat({Header64("mdat", 8), Zeros(16)}), 0, AtomType("mdat"), 1, 8, 16, false, -1},
+      {"64-bit container entered after 16", Concat({Box64("moov", Box("mvhd"))}), 0, AtomType("moov"), 1, 24, 16, true,
+       16},
+      {"64-bit size below its header", Concat({Header64("mdat", 8), Zeros(16)}), 0, AtomType("mdat"), 1, 8, 16, false,
+       -1},
       {"64-bit size cut off", Concat({Header("mdat", 1), Zeros(4)}), 0, AtomType("mdat"), 1, 0, 8, false, -1},
       {"size 4", Concat({Header("free", 4), Zeros(16)}), 0, AtomType("free"), 4, 4, 8, false, -1},
       {"size 7", Concat({Header("free", 7), Zeros(16)}), 0, AtomType("free"), 7, 7, 8, false, -1},
       {"runs past the end", Concat({Header("mdat", 100), Zeros(32)}), 0, AtomType("mdat"), 100, 100, 8, false, -1},
-      {"container runs past the end", Concat({Header("moov", 100), Box("mvhd")}), 0, AtomType("moov"), 100, 100, 8, false, -1},
-      {"huge 64-bit size", Concat({Header64("mdat", 0x8000000000000000ull), Zeros(8)}), 0, AtomType("mdat"), 1, 0x8000000000000000ull, 16, false, -1},
+      {"container runs past the end", Concat({Header("moov", 100), Box("mvhd")}), 0, AtomType("moov"), 100, 100, 8,
+       false, -1},
+      {"huge 64-bit size", Concat({Header64("mdat", 0x8000000000000000ull), Zeros(8)}), 0, AtomType("mdat"), 1,
+       0x8000000000000000ull, 16, false, -1},
       {"5 bytes left", Concat({Box("ftyp", Zeros(8)), Zeros(5)}), 16, 0, 0, 0, 8, false, -1},
       {"at the end", Box("ftyp", Zeros(8)), 16, 0, 0, 0, 8, false, -1},
   };
@@ -145,19 +152,23 @@ TEST(Atom, WalkVisitsTheTreeInOrder) {
   const Bytes stbl = Container("stbl", {Box("stsd", Zeros(16)), Box("stco", Zeros(8))});
   const Bytes trak = Container("trak", {Box("tkhd", Zeros(84)), Container("edts", {Box("elst", Zeros(16))}),
                                         Container("mdia", {Box("mdhd", Zeros(24)), Container("minf", {stbl})})});
-  const Bytes movie = Concat({Box("ftyp", Text("isom")), Box64("mdat", Zeros(64)),
-                              Container("moov", {Box("mvhd", Zeros(100)), trak,
-                                                 Container("udta", {Box("\xA9inf", Text("x")), Box("EIS ", Zeros(4))})}),
-                              BoxToEnd("free", Zeros(10))});
+  const Bytes movie =
+      Concat({Box("ftyp", Text("isom")), Box64("mdat", Zeros(64)),
+              Container("moov", {Box("mvhd", Zeros(100)), trak,
+                                 Container("udta", {Box("\xA9inf", Text("x")), Box("EIS ", Zeros(4))})}),
+              BoxToEnd("free", Zeros(10))});
   OpenFile f(movie);
-  const std::vector<std::string> expect = {"ftyp", "mdat", "moov", "mvhd", "trak", "tkhd", "edts", "elst", "mdia",
+  const std::vector<std::string> expect = {"ftyp", "mdat", "moov", "mvhd", "trak", "tkhd", "edts",    "elst", "mdia",
                                            "mdhd", "minf", "stbl", "stsd", "stco", "udta", "\xA9inf", "EIS ", "free"};
   EXPECT_EQ(Walk(f.file), expect);
   EXPECT_EQ(f.file.Tell(), int64_t(movie.size()));
 }
 
 TEST(Atom, WalkStopsAtBrokenBox) {
-  struct Case { const char* name; Bytes tail; };
+  struct Case {
+    const char* name;
+    Bytes tail;
+  };
   const Case cases[] = {
       {"size 0 field of 2", Concat({Header("junk", 2), Zeros(30)})},
       {"runs past end", Concat({Header("junk", 4096), Zeros(30)})},

@@ -1,5 +1,6 @@
 #include "kit/DebugLog.h"
 
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -70,12 +71,13 @@ TEST(QVUException, ChecksRaiseWithTheirValues) {
 
 TEST(QVUException, EachThreadKeepsItsOwnValues) {
   CQVUException seen[2] = {};
-  auto worker = [&seen](int i) {
+  // Both threads have thrown before either reads its record.
+  std::latch bothThrown(2);
+  auto worker = [&seen, &bothThrown](int i) {
     try {
       ThrowIfNonZero(int64_t{100 + i}, i ? "B::run" : "A::run", 10 + i);
     } catch (CQVUException* e) {
-      // Give the other thread time to throw before this one reads its record.
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      bothThrown.arrive_and_wait();
       seen[i] = *e;
     }
   };

@@ -6,10 +6,10 @@
 
 #include <array>
 #include <atomic>
-#include <thread>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 

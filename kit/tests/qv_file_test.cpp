@@ -32,10 +32,18 @@ TEST(QVFile, PositionsAndSize) {
   EXPECT_EQ(f.GetSize(), 100);
   EXPECT_EQ(f.Tell(), 37) << "GetSize must leave the position where it was";
 
-  struct Case { int64_t offset; int origin; int64_t expect; };
+  struct Case {
+    int64_t offset;
+    int origin;
+    int64_t expect;
+  };
   const Case cases[] = {
-      {-8, 2, 92}, {10, 0, 10}, {5, 1, 15}, {3, 7, 3} /* unknown origin: from the beginning */,
-      {150, 0, 150} /* past the end is allowed */, {-1, 0, 150} /* a failed seek stays */,
+      {-8, 2, 92},
+      {10, 0, 10},
+      {5, 1, 15},
+      {3, 7, 3} /* unknown origin: from the beginning */,
+      {150, 0, 150} /* past the end is allowed */,
+      {-1, 0, 150} /* a failed seek stays */,
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Seek(c.offset, c.origin), c.expect) << c.offset << "," << c.origin;
@@ -52,14 +60,21 @@ TEST(QVFile, PositionsAndSize) {
 TEST(QVFile, OpenModes) {
   // sizeAfterOpen: GetSize right after the open; fileAfter: the file's size
   // after one byte was written at the start (-1: no file).
-  struct Case { unsigned mode; bool existing; bool opens; int64_t sizeAfterOpen; bool writable; int64_t fileAfter; };
+  struct Case {
+    unsigned mode;
+    bool existing;
+    bool opens;
+    int64_t sizeAfterOpen;
+    bool writable;
+    int64_t fileAfter;
+  };
   const Case cases[] = {
-      {CQVFile::kUpdate | CQVFile::kCreate, true, true, 0, true, 1},      // empties
-      {CQVFile::kUpdate, true, true, 100, true, 100},                     // keeps
-      {CQVFile::kUpdate, false, false, 0, false, -1},                     // must exist
-      {CQVFile::kUpdate | CQVFile::kCreate, false, true, 0, true, 1},     // creates
+      {CQVFile::kUpdate | CQVFile::kCreate, true, true, 0, true, 1},   // empties
+      {CQVFile::kUpdate, true, true, 100, true, 100},                  // keeps
+      {CQVFile::kUpdate, false, false, 0, false, -1},                  // must exist
+      {CQVFile::kUpdate | CQVFile::kCreate, false, true, 0, true, 1},  // creates
       {CQVFile::kRead, true, true, 100, false, 100},
-      {CQVFile::kRead | CQVFile::kWrite, true, true, 100, false, 100},    // read wins over write
+      {CQVFile::kRead | CQVFile::kWrite, true, true, 100, false, 100},  // read wins over write
       {CQVFile::kWrite, true, true, 0, true, 1},
       {0, true, false, 0, false, 100},
       {CQVFile::kCreate, true, false, 0, false, 100},
@@ -95,7 +110,10 @@ TEST(QVFile, OverLongPathIsRefusedNotCut) {
   ASSERT_LT(prefix.size(), 250u);
   const std::string fits = prefix + std::string(CQVFile::kMaxPath - prefix.size(), 'f');
   ASSERT_EQ(fits.size(), 259u);
-  { TempFile dummy; std::filesystem::copy_file(dummy.path(), fits); }
+  {
+    TempFile dummy;
+    std::filesystem::copy_file(dummy.path(), fits);
+  }
 
   CQVFile f;
   EXPECT_TRUE(f.Open(fits.c_str(), CQVFile::kRead));
@@ -112,7 +130,10 @@ TEST(QVFile, OverLongPathIsRefusedNotCut) {
 }
 
 TEST(QVFile, SetSizeKeepsBufferedWrites) {
-  struct Case { size_t written; int64_t newSize; };
+  struct Case {
+    size_t written;
+    int64_t newSize;
+  };
   const Case cases[] = {{1000, 2000}, {1000, 500}, {1000, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "write " << c.written << " then size " << c.newSize);

@@ -16,7 +16,10 @@ TEST(TextConv, WideToMultiByte) {
       {u"decode", "decode"},
       {u"\u65e5\u672c\u8a9e", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},  // 3 bytes per unit, the most
       {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {u"a\xD800" "b", "a\xEF\xBF\xBD" "b"},                            // lone surrogate replaced
+      {u"a\xD800"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},  // lone surrogate replaced
   };
   for (const auto& c : cases) {
     auto out = WideToMultiByte(c.in);

@@ -17,9 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t kBlock = 10;      // waits for the gate
-constexpr int32_t kSlow = 11;       // takes 100 ms
-constexpr int32_t kStopSelf = 30;   // stops the worker from inside
+constexpr int32_t kBlock = 10;     // waits for the gate
+constexpr int32_t kSlow = 11;      // takes 100 ms
+constexpr int32_t kStopSelf = 30;  // stops the worker from inside
 constexpr int32_t kRecord = 100;
 
 // What the worker touches lives outside the object, so a test may destroy the

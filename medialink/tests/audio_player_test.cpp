@@ -146,7 +146,8 @@ TEST(AudioPlayer, BufferHandOverTable) {
     SCOPED_TRACE(c.name);
     Harness h;
     ASSERT_TRUE(h.player.Open(2, 48000, 16));
-    for (size_t i = 0; i < c.writes.size(); ++i) EXPECT_EQ(h.player.Write(g_sound.data(), c.writes[i]), c.results[i]) << i;
+    for (size_t i = 0; i < c.writes.size(); ++i)
+      EXPECT_EQ(h.player.Write(g_sound.data(), c.writes[i]), c.results[i]) << i;
     EXPECT_EQ(h.Sizes(), c.buffers);
   }
 }
@@ -232,7 +233,7 @@ TEST(AudioPlayer, FlushHandsOverTheTail) {
   EXPECT_TRUE(h.player.Flush());
   EXPECT_FALSE(h.player.Flush());
   EXPECT_TRUE(h.player.Write(g_sound.data(), 30000));  // 10000 to the ring's end
-  EXPECT_TRUE(h.player.Flush());                        // the 20000 at its start
+  EXPECT_TRUE(h.player.Flush());                       // the 20000 at its start
   EXPECT_EQ(h.Sizes(), (std::vector<size_t>{900000, 50000, 10000, 20000}));
   EXPECT_EQ(h.player.InFlight(), 3);
   std::lock_guard<std::mutex> lock(h.log.mutex);

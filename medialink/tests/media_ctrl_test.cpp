@@ -71,7 +71,8 @@ class MediaCtrlTest : public ::testing::Test {
   }
 
   bool WaitForTheEnd() {
-    return owner.WaitFor([](auto& m) { return !m.empty() && m.back().message == WM_APP_PLAYBACK_NOTIFY && m.back().wParam == 1; });
+    return owner.WaitFor(
+        [](auto& m) { return !m.empty() && m.back().message == WM_APP_PLAYBACK_NOTIFY && m.back().wParam == 1; });
   }
 
   void StartMovie() {
@@ -182,7 +183,8 @@ TEST_F(MediaCtrlTest, RepliesArePairedWithTheirRequests) {
   std::vector<int64_t> frames;
   for (const OwnerMessage& m : owner.Messages())
     if (m.message == WM_APP_FRAME_READY) frames.push_back(m.frames.frames[0]);
-  EXPECT_EQ(frames, (std::vector<int64_t>{FakeServer::SeekFramesFor(1, 4).frames[0], FakeServer::SeekFramesFor(3, 4).frames[0]}));
+  EXPECT_EQ(frames, (std::vector<int64_t>{FakeServer::SeekFramesFor(1, 4).frames[0],
+                                          FakeServer::SeekFramesFor(3, 4).frames[0]}));
   // Playing again: each picture step waits for its own reply, so pictures come in order.
   sink.Commands();
   Command([&] { return ctrl->Play(); });
@@ -284,7 +286,8 @@ TEST_F(MediaCtrlTest, StartAndStopAreBounded) {
   const Case cases[] = {
       {"while playing", [] {}},
       {"server hangs while playing", [&] { server->Hang(true); }},
-      {"server hangs before the movie is known", [&] {
+      {"server hangs before the movie is known",
+       [&] {
          ctrl->Stop();
          server->Hang(true);
          ASSERT_TRUE(ctrl->Start(&pipe, u"/movies/equirect.mp4"));

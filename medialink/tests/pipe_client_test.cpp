@@ -81,7 +81,9 @@ TEST_F(PipeClientTest, ConnectOutcomes) {
       {"good", true, {}, nullptr, 0},
       {"a named block that does not exist", true, missing, nullptr, -1},
       {"the body block missing", true, noBody, nullptr, -1},
-      {"server gone before naming its blocks", true, {},
+      {"server gone before naming its blocks",
+       true,
+       {},
        [](FakeServer& s) {
          s.SetHandler(ReqGetFileMapName, [&s](const PipeMessage&, PipeMessage*) {
            s.Drop();
@@ -250,9 +252,15 @@ TEST_F(PipeClientTest, ReplyTable) {
        }},
       {"failed export step", ReqExportFrame, Bytes(ExportStepResult{0, 0}), PIPE_EV_EXPORT_FRAME,
        [&](const mltest::RecordedEvent& e) { EXPECT_EQ(FromBytes<ExportFrameData>(e.bytes).ok, 0); }},
-      {"play frame", ReqPlayNextFrame, {}, PIPE_EV_PLAY_FRAME,
+      {"play frame",
+       ReqPlayNextFrame,
+       {},
+       PIPE_EV_PLAY_FRAME,
        [&](const mltest::RecordedEvent& e) { EXPECT_EQ(e.value, 0); }},
-      {"thumbnail stored", RepThumbnailStored, {}, PIPE_EV_THUMBNAIL_STORED,
+      {"thumbnail stored",
+       RepThumbnailStored,
+       {},
+       PIPE_EV_THUMBNAIL_STORED,
        [&](const mltest::RecordedEvent& e) { EXPECT_EQ(e.value, 0); }},
       {"film strip opened", RepFilmStripOpened, {}, -1, nullptr},
       {"set start offsets", ReqSetStartOffsets, {}, -1, nullptr},

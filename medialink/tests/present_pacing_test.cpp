@@ -174,7 +174,8 @@ TEST(PresentPacing, PercentOf) {
   const Case cases[] = {{50'000'000, 10000, 50}, {50'999'999, 10000, 50}, {51'000'000, 10000, 51},
                         {0, 10000, 0},           {-7, 10000, 0},          {200'000'000, 10000, 100},
                         {50'000'000, 0, 0},      {INT64_MAX, 1, 100},     {INT64_MIN, 1, 0}};
-  for (const Case& c : cases) EXPECT_EQ(CPresentThread::Percent(c.ts, c.durationMs), c.percent) << c.ts << " " << c.durationMs;
+  for (const Case& c : cases)
+    EXPECT_EQ(CPresentThread::Percent(c.ts, c.durationMs), c.percent) << c.ts << " " << c.durationMs;
 }
 
 }  // namespace

@@ -142,8 +142,9 @@ std::string SoundMovie(const std::string& name, double delaySeconds, int channel
   const std::string path = dir + "/sync-" + name + ".mp4";
   if (std::filesystem::exists(path)) return path;
   const std::string expr = TonePattern(delaySeconds, channels);
-  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                   "-f", "lavfi", "-i", "testsrc=size=64x64:rate=30:duration=12"};
+  std::vector<std::string> args = {
+      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+      "-y",     "-f",       "lavfi",        "-i",        "testsrc=size=64x64:rate=30:duration=12"};
   if (sound) {
     args.insert(args.end(), {"-f", "lavfi", "-i", expr});
     if (soundFirst) {
@@ -153,8 +154,8 @@ std::string SoundMovie(const std::string& name, double delaySeconds, int channel
     }
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "64k"});
   }
-  args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-shortest",
-                           path + ".tmp.mp4"});
+  args.insert(args.end(),
+              {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-shortest", path + ".tmp.mp4"});
   if (qvtest::RunProgram(args) != 0) return "";
   std::filesystem::rename(path + ".tmp.mp4", path);
   return path;
@@ -200,9 +201,11 @@ std::string OddRateMovie(const std::string& name, double delaySeconds) {
   if (std::filesystem::exists(path)) return path;
   const std::string expr = TonePattern(delaySeconds, 2);
   const std::vector<std::string> args = {
-      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-      "testsrc=size=64x64:rate=90000:duration=0.002", "-f", "lavfi", "-i", expr, "-c:v", "libx264", "-preset",
-      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", path + ".tmp.mp4"};
+      "ffmpeg",  "-nostdin", "-hide_banner", "-loglevel", "error",
+      "-y",      "-f",       "lavfi",        "-i",        "testsrc=size=64x64:rate=90000:duration=0.002",
+      "-f",      "lavfi",    "-i",           expr,        "-c:v",
+      "libx264", "-preset",  "ultrafast",    "-pix_fmt",  "yuv420p",
+      "-c:a",    "aac",      "-b:a",         "64k",       path + ".tmp.mp4"};
   if (qvtest::RunProgram(args) != 0) return "";
   std::filesystem::rename(path + ".tmp.mp4", path);
   return path;

@@ -40,13 +40,10 @@ class BodyDecoderTest : public testing::Test {
   int Number(int i) const {
     const BodyFrameRecord& r = Rec(i);
     if (r.width == 0) return -1;
-    EXPECT_LE(static_cast<size_t>(r.offset) + static_cast<size_t>(r.lineSize) * r.height,
-              kBodyFileMapSize);
+    EXPECT_LE(static_cast<size_t>(r.offset) + static_cast<size_t>(r.lineSize) * r.height, kBodyFileMapSize);
     return qvtest::ReadFrameNumber(body.View() + r.offset, r.width, r.height, r.lineSize);
   }
-  void Open(FixtureId a, FixtureId b) {
-    ASSERT_TRUE(body.SetFiles(PathOf(a).c_str(), PathOf(b).c_str()));
-  }
+  void Open(FixtureId a, FixtureId b) { ASSERT_TRUE(body.SetFiles(PathOf(a).c_str(), PathOf(b).c_str())); }
   // Start offset of movie i set to `frames` through its duration ticks.
   Rational64 OffsetTicks(int i, int64_t frames) {
     FrameFraction rate{};
@@ -225,7 +222,7 @@ TEST_F(BodyDecoderTest, SingleFileSeekUsesRecordZeroOnly) {
   const struct {
     double fraction;
     int64_t frame;
-  } cases[] = {{-1.0, 1},          {0.0, 0},   {0.5, 15}, {1.0, 29},
+  } cases[] = {{-1.0, 1},         {0.0, 0},    {0.5, 15},      {1.0, 29},
                {std::nan(""), 1}, {1e300, 29}, {HUGE_VAL, 29}, {-HUGE_VAL, 1}};
   for (const auto& c : cases) {
     int64_t frame = -7;

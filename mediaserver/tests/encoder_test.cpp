@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "mediaserver/EncoderFileMap.h"
 #include "mediaserver/FrameEncoder.h"
 #include "mediaserver/PacketQueue.h"
 #include "mediaserver/tests/support/MediaChecks.h"
+#include "protocol/EncoderFileMap.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -48,7 +48,8 @@ using mstest::FirstCameraModel;
 class EncoderTest : public ::testing::Test {
  protected:
   qvtest::ScopedRuntimeDir runtime_;
-  std::string out_ = (std::filesystem::temp_directory_path() / ("qv-export-" + std::to_string(::getpid()) + ".mp4")).string();
+  std::string out_ =
+      (std::filesystem::temp_directory_path() / ("qv-export-" + std::to_string(::getpid()) + ".mp4")).string();
   ~EncoderTest() override { std::filesystem::remove(out_); }
 
   // Exports `frames` pictures of the source starting at its frame `start`;

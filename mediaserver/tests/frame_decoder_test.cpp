@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,9 +26,8 @@ namespace {
 
 // The number drawn into a decoded picture.
 int NumberOf(const AVFrame* f) {
-  SwsContextPtr sws(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                   f->width, f->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                                   nullptr, nullptr));
+  SwsContextPtr sws(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                                   AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!sws) return -2;
   std::vector<uint8_t> bgra(static_cast<size_t>(f->width) * f->height * 4);
   uint8_t* dst[4] = {bgra.data(), nullptr, nullptr, nullptr};
@@ -37,9 +36,7 @@ int NumberOf(const AVFrame* f) {
   return qvtest::ReadFrameNumber(bgra.data(), f->width, f->height, f->width * 4);
 }
 
-bool OpenFixture(CFrameDecoder& d, FixtureId id) {
-  return d.Open(qvtest::ToU16(FixturePath(id)).c_str()) == TRUE;
-}
+bool OpenFixture(CFrameDecoder& d, FixtureId id) { return d.Open(qvtest::ToU16(FixturePath(id)).c_str()) == TRUE; }
 
 }  // namespace
 
@@ -72,7 +69,9 @@ TEST(FrameDecoderOpen, RefusesPathsThatAreNotCleanText) {
   qvtest::ScopedRuntimeDir dir;
   // A movie whose name holds the replacement character, which a lone
   // surrogate would turn into on conversion.
-  const std::string replaced = dir.path() + "/a\xEF\xBF\xBD" "b.mp4";
+  const std::string replaced = dir.path() +
+                               "/a\xEF\xBF\xBD"
+                               "b.mp4";
   std::filesystem::create_symlink(FixturePath(FixtureId::Square), replaced);
   const std::u16string good = qvtest::ToU16(replaced);
   CFrameDecoder d;
@@ -296,9 +295,9 @@ TEST(StreamTime, CountsAndRoundTrips) {
       {{1, 1000}, 10010, {30000, 1001}, AV_NOPTS_VALUE, 10010, 300},
       {{1, 90000}, 900900, {30000, 1001}, AV_NOPTS_VALUE, 900900, 300},
       {{1001, 30000}, 300, {30000, 1001}, AV_NOPTS_VALUE, 300, 300},  // numerator counts
-      {{1, 60}, 0, {30, 1}, 10000000, 600, 300},                       // from the container
+      {{1, 60}, 0, {30, 1}, 10000000, 600, 300},                      // from the container
       {{1, 60}, AV_NOPTS_VALUE, {30, 1}, 10000000, 600, 300},
-      {{1, 60}, 600, {30, 0}, AV_NOPTS_VALUE, 600, 0},                 // no rate: no frames
+      {{1, 60}, 600, {30, 0}, AV_NOPTS_VALUE, 600, 0},  // no rate: no frames
       {{1, 60}, AV_NOPTS_VALUE, {30, 1}, AV_NOPTS_VALUE, kUnknownDuration, 0},
   };
   for (const Case& c : cases) {
@@ -340,10 +339,9 @@ TEST(StreamTime, FrameAtFractionRefusesWhatNoFrameCanBe) {
     bool ok;
     int64_t frame;
   } cases[] = {
-      {300, 0.5, true, 150},     {300, 0.0, true, 0},       {300, 1.0, true, 300},
-      {250, 0.999, true, 249},   {300, -0.5, true, -150},   {300, 2.0, true, 600},
-      {INT64_MAX, 1e300, false, 0}, {300, 1e300, false, 0}, {300, -1e300, false, 0},
-      {300, HUGE_VAL, false, 0}, {300, -HUGE_VAL, false, 0}, {300, std::nan(""), false, 0},
+      {300, 0.5, true, 150},   {300, 0.0, true, 0},       {300, 1.0, true, 300},        {250, 0.999, true, 249},
+      {300, -0.5, true, -150}, {300, 2.0, true, 600},     {INT64_MAX, 1e300, false, 0}, {300, 1e300, false, 0},
+      {300, -1e300, false, 0}, {300, HUGE_VAL, false, 0}, {300, -HUGE_VAL, false, 0},   {300, std::nan(""), false, 0},
       {0, 1e300, true, 0},
   };
   for (const Case& c : cases) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "mediaserver/BodyPlayHeader.h"
 #include "mediaserver/FrameDecoderPlay.h"
+#include "protocol/BodyPlayHeader.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -106,10 +106,10 @@ std::string SoundMovie(const std::string& name, double videoSeconds, double soun
   std::snprintf(video, sizeof video, "testsrc2=s=256x256:r=30:d=%.3f,format=yuv420p", videoSeconds);
   std::snprintf(sound, sizeof sound, "sine=frequency=440:sample_rate=48000:d=%.3f", soundSeconds);
   const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + ".mp4";
-  const std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                         "-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound,
-                                         "-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-bf", "2",
-                                         "-c:a", "aac", "-ac", "2", "-b:a", "96k", tmp};
+  const std::vector<std::string> args = {
+      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",      "-f",      "lavfi",     "-i", video,
+      "-f",     "lavfi",    "-i",           sound,       "-c:v",  "libx264", "-preset", "ultrafast", "-g", "15",
+      "-bf",    "2",        "-c:a",         "aac",       "-ac",   "2",       "-b:a",    "96k",       tmp};
   if (qvtest::RunProgram(args) != 0) return "";
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
@@ -129,8 +129,8 @@ TEST(Playback, AllTheSoundInTheFileIsHandedOutWithThePictures) {
   const Case cases[] = {{"shorter", 0, 0}, {"to-end", 1.5, 1.5}, {"beyond", 1.0, 2.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string movie = c.video > 0 ? SoundMovie(c.name, c.video, c.sound)
-                                          : qvtest::FixturePath(qvtest::FixtureId::WithSound);
+    const std::string movie =
+        c.video > 0 ? SoundMovie(c.name, c.video, c.sound) : qvtest::FixturePath(qvtest::FixtureId::WithSound);
     ASSERT_FALSE(movie.empty());
     TestPlayer player;
     ASSERT_TRUE(player.OpenUtf8(movie));
@@ -141,7 +141,8 @@ TEST(Playback, AllTheSoundInTheFileIsHandedOutWithThePictures) {
     // What the file holds (its stream duration); for the shared fixture less
     // than its 2 s of video.
     const int64_t fileSamples = av_rescale_q(audio->duration, audio->time_base, AVRational{1, 48000});
-    const int64_t fileEnd = av_rescale_q(StreamStartTime(audio) + audio->duration, audio->time_base, AVRational{1, 10000000});
+    const int64_t fileEnd =
+        av_rescale_q(StreamStartTime(audio) + audio->duration, audio->time_base, AVRational{1, 10000000});
     if (c.video > 0) {
       ASSERT_NEAR(double(fileSamples), c.sound * 48000, 1024.0) << "the movie holds all its sound";
     }
@@ -150,7 +151,7 @@ TEST(Playback, AllTheSoundInTheFileIsHandedOutWithThePictures) {
     const BodyPlayHeader& h = block.header();
     int pictures = 0;
     int64_t total = 0;
-    int64_t soundEnd = -1;   // 100-ns end of the sound handed out so far
+    int64_t soundEnd = -1;                            // 100-ns end of the sound handed out so far
     int64_t lastSoundPicture = -1, lastPicture = -1;  // picture times
     while (player.PlayNextFrameInto(block.bytes.data(), block.bytes.size())) {
       ++pictures;

@@ -31,14 +31,13 @@ Bytes BE32(uint32_t v) {
   return b;
 }
 
-Bytes Stsd(const char* entry) {
-  return Box("stsd", Concat({Zeros(4), BE32(1), BE32(16), Text(entry), Zeros(4)}));
-}
+Bytes Stsd(const char* entry) { return Box("stsd", Concat({Zeros(4), BE32(1), BE32(16), Text(entry), Zeros(4)})); }
 
 Bytes Track(const char* entry) {
-  return Container("trak", {Box("tkhd", Zeros(84)),
-                            Container("mdia", {Box("mdhd", Zeros(24)),
-                                               Container("minf", {Container("stbl", {Stsd(entry), Box("stco", Zeros(12))})})})});
+  return Container(
+      "trak", {Box("tkhd", Zeros(84)),
+               Container("mdia", {Box("mdhd", Zeros(24)),
+                                  Container("minf", {Container("stbl", {Stsd(entry), Box("stco", Zeros(12))})})})});
 }
 
 Bytes MediaData() {

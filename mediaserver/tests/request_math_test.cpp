@@ -18,14 +18,14 @@ TEST(RequestMath, ExportTotalOfARange) {
     bool ok;
     int64_t total;
   } cases[] = {
-      {1000, 1, 4, 3, 4, true, 500},          // 0.25 .. 0.75 of 1000 frames
+      {1000, 1, 4, 3, 4, true, 500},  // 0.25 .. 0.75 of 1000 frames
       {1000, 0, 1, 1, 1, true, 1000},
-      {999, 1, 3, 2, 3, true, 333},            // 333 .. 666, each truncated
-      {1000, 1, 2, 1, 2, true, 0},             // an empty range
-      {1000, 1, 0, 1, 1, false, 0},            // zero denominators are refused
+      {999, 1, 3, 2, 3, true, 333},  // 333 .. 666, each truncated
+      {1000, 1, 2, 1, 2, true, 0},   // an empty range
+      {1000, 1, 0, 1, 1, false, 0},  // zero denominators are refused
       {1000, 0, 1, 1, 0, false, 0},
-      {kMax, kMax, 1, kMax, 1, false, 0},      // a product beyond 64 bits is refused
-      {1000, kMax, kMax, kMax, kMax, true, 0}, // large fractions of 1 are exact
+      {kMax, kMax, 1, kMax, 1, false, 0},       // a product beyond 64 bits is refused
+      {1000, kMax, kMax, kMax, kMax, true, 0},  // large fractions of 1 are exact
   };
   for (const Case& c : cases) {
     int64_t total = 12345;
@@ -43,7 +43,7 @@ TEST(RequestMath, PercentNeverDividesByZeroAndStaysInRange) {
   EXPECT_EQ(ExportPercent(499, 500), 99);
   EXPECT_EQ(ExportPercent(1, 3), 33);
   EXPECT_EQ(ExportPercent(0, 500), 0);
-  EXPECT_EQ(ExportPercent(1, 0), 100);   // an empty range is done at once
+  EXPECT_EQ(ExportPercent(1, 0), 100);  // an empty range is done at once
   EXPECT_EQ(ExportPercent(5, -1), 100);
   EXPECT_EQ(ExportPercent(900, 500), 100);
   EXPECT_EQ(ExportPercent(-4, 500), 0);

@@ -18,11 +18,12 @@
 
 #include "kit/ModuleVersion.h"
 #include "kit/TextConv.h"
-#include "mediaserver/BodyFileMap.h"
-#include "mediaserver/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/PipeNames.h"
+#include "protocol/Protocol.h"
 #include "tests/ChildProcess.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
@@ -70,8 +71,11 @@ TEST_F(ServerTest, ProbeDescribesMoviesAndReturnsTheTag) {
   struct Case {
     FixtureId id;
     int32_t tag;
-  } cases[] = {{FixtureId::Wide, -123456}, {FixtureId::Ntsc, 0x7FFFFFFF}, {FixtureId::WithSound, 1},
-               {FixtureId::TooWide, 0},     {FixtureId::FineTicks, -1}};
+  } cases[] = {{FixtureId::Wide, -123456},
+               {FixtureId::Ntsc, 0x7FFFFFFF},
+               {FixtureId::WithSound, 1},
+               {FixtureId::TooWide, 0},
+               {FixtureId::FineTicks, -1}};
   for (const Case& c : cases) {
     const std::string path = FixturePath(c.id);
     const qvtest::FixtureInfo want = InfoOf(c.id);
@@ -237,9 +241,16 @@ TEST_F(ServerTest, SingleMovieModeShowsOneMovie) {
   const int64_t last = wide.frames - 1;
   struct Step {
     int64_t num, den, frame;
-  } steps[] = {{1, 2, 15}, {0, 1, 0}, {1, 4, 7}, {3, 4, 22}, {1, 1, last},
+  } steps[] = {{1, 2, 15},
+               {0, 1, 0},
+               {1, 4, 7},
+               {3, 4, 22},
+               {1, 1, last},
                // Past the end the last picture stays; before the start is frame 1.
-               {INT64_MAX, 1, last}, {3, 2, last}, {-1, 2, 1}, {INT64_MIN, 1, 1}};
+               {INT64_MAX, 1, last},
+               {3, 2, last},
+               {-1, 2, 1},
+               {INT64_MIN, 1, 1}};
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.num) + "/" + std::to_string(s.den));
     SeekReply reply;
@@ -444,7 +455,7 @@ TEST_F(ServerLifetimeTest, RefusesOtherProcessesAndEndsForAnIdOfNoProcess) {
   ASSERT_TRUE(other);
   mstest::TestPipeClient client;
   client.SetConnectRetry(20, 20);
-  client.Connect(u"decode", static_cast<DWORD>(owner->pid()));
+  client.Connect(kPipeBaseName, static_cast<DWORD>(owner->pid()));
   PipeMessage block{};
   InitRequest(block, ReqGetFileMapName);
   client.Write(&block);
@@ -465,7 +476,7 @@ TEST_F(ServerLifetimeTest, EndsWhenItsProcessEndsAfterConnecting) {
   pid_t child = qvtest::ForkChild([&]() -> int {
     CPipeClient client;
     client.SetConnectRetry(200, 20);
-    if (!client.Connect(u"decode", static_cast<DWORD>(::getpid()))) return 2;
+    if (!client.Connect(kPipeBaseName, static_cast<DWORD>(::getpid()))) return 2;
     PipeMessage block{};
     InitRequest(block, ReqGetFileMapName);
     if (!client.Write(&block)) return 3;

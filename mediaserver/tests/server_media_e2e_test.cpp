@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "mediaserver/AvPtr.h"
-#include "mediaserver/BodyFileMap.h"
-#include "mediaserver/BodyPlayHeader.h"
-#include "mediaserver/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
 #include "mediaserver/tests/support/SyncFixtures.h"
 #include "platform/os/SharedMemory.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/BodyPlayHeader.h"
+#include "protocol/Protocol.h"
 #include "tests/Fixtures.h"
 
 namespace {
@@ -235,7 +235,6 @@ TEST_F(ServerTest, PlaybackStreamsPicturesInSingleFileMode) {
   EXPECT_EQ(PictureNumber(0), 0);
   EXPECT_EQ(PictureNumber(1), 0);
 }
-
 
 // The shift found in the sound comes back as a start offset, in the entry of
 // the movie that has to skip ahead, and setting it makes both movies start

@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "mediaserver/BodyPlayHeader.h"
-#include "mediaserver/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
 #include "platform/os/SharedMemory.h"
+#include "protocol/BodyPlayHeader.h"
+#include "protocol/Protocol.h"
 #include "tests/Fixtures.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "mediaserver/CacheManager.h"
 #include "mediaserver/FilmStripThread.h"
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 

@@ -2,6 +2,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <string>
+
+#include "platform/os/DebugOutput.h"
 #include "platform/os/PerfCounter.h"
 
 namespace platform {
@@ -27,8 +30,8 @@ void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> AudioDevice::OpenAlsa(const PcmFormat& format, AudioDoneCallback done,
-                                                   std::string* error, const char* pcmName) {
+std::unique_ptr<AudioDevice> AudioDevice::OpenAlsa(const PcmFormat& format, AudioDoneCallback done, std::string* error,
+                                                   const char* pcmName) {
   snd_pcm_format_t alsaFormat;
   if (!format.Valid() || !ToAlsaFormat(format.bitsPerSample, &alsaFormat)) {
     if (error) *error = "unusable PCM format";
@@ -91,15 +94,23 @@ size_t AlsaAudioDevice::PlaySome(const uint8_t* data, size_t bytes) {
     // The device's buffer is full: wait a little for room, then let the
     // worker look for a pause, reset or end before trying again.
     const int rc = snd_pcm_wait(pcm_, kWaitMs);
-    if (rc < 0 && snd_pcm_recover(pcm_, rc, 1) < 0) return DropAtByteRate(step);
+    if (rc < 0 && !Recover("snd_pcm_wait", rc)) return DropAtByteRate(step);
     return 0;
   }
   if (written < 0) {
     // An underrun or a suspend is recovered and the write tried again.
-    if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return DropAtByteRate(step);
+    if (!Recover("snd_pcm_writei", static_cast<int>(written))) return DropAtByteRate(step);
     return 0;
   }
   return static_cast<size_t>(written) * align;
+}
+
+bool AlsaAudioDevice::Recover(const char* call, int error) {
+  const int rc = snd_pcm_recover(pcm_, error, 1);
+  std::string line = std::string("ALSA: ") + call + ": " + snd_strerror(error);
+  line += rc < 0 ? std::string("; recovery failed: ") + snd_strerror(rc) + "; this step is dropped\n" : "; recovered\n";
+  OutputDebugString(line.c_str());
+  return rc >= 0;
 }
 
 size_t AlsaAudioDevice::DropAtByteRate(size_t bytes) {
@@ -123,11 +134,8 @@ void AlsaAudioDevice::OnRestart() {
       snd_pcm_prepare(pcm_);
       return;
     case SND_PCM_STATE_SETUP:  // dropped by a pause the device could not do
-    case SND_PCM_STATE_XRUN:
-      snd_pcm_prepare(pcm_);
-      return;
-    default:
-      return;
+    case SND_PCM_STATE_XRUN: snd_pcm_prepare(pcm_); return;
+    default: return;
   }
 }
 

@@ -9,7 +9,9 @@ typedef struct _snd_pcm snd_pcm_t;
 
 namespace platform {
 
-class AlsaAudioDevice : public AudioDevice {
+// Final for the same reason as the silent device: its worker runs from the
+// end of the constructor on.
+class AlsaAudioDevice final : public AudioDevice {
  public:
   // Takes over an opened and configured handle of bufferFrames sample frames.
   AlsaAudioDevice(const PcmFormat& format, AudioDoneCallback done, snd_pcm_t* pcm, bool canPause,
@@ -25,6 +27,8 @@ class AlsaAudioDevice : public AudioDevice {
   void OnIdle() override;
 
  private:
+  // snd_pcm_recover after `call` failed with `error`; logs ALSA's texts for both.
+  bool Recover(const char* call, int error);
   // A device that fails for good still takes the sound at its byte rate.
   size_t DropAtByteRate(size_t bytes);
 

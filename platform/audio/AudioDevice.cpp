@@ -33,6 +33,8 @@ AudioDevice::AudioDevice(const PcmFormat& format, AudioDoneCallback done) : form
 AudioDevice::~AudioDevice() { StopWorker(); }
 
 void AudioDevice::StartWorker() {
+  // Under the lock, so the worker and every caller see the id set.
+  std::lock_guard<std::mutex> lock(mutex_);
   worker_ = std::thread([this] { WorkerLoop(); });
   workerId_ = worker_.get_id();
 }
@@ -93,7 +95,8 @@ bool AudioDevice::SleepUntil(int64_t tick) {
     if (InterruptPending()) return false;
     const int64_t left = TickSub(tick, QueryPerformanceCounter());
     if (left <= 0) return true;
-    cond_.wait_for(lock, std::chrono::nanoseconds(left > 10 * kTicksPerSecond ? 10 * kTicksPerSecond * 100 : left * 100));
+    cond_.wait_for(lock,
+                   std::chrono::nanoseconds(left > 10 * kTicksPerSecond ? 10 * kTicksPerSecond * 100 : left * 100));
   }
 }
 

@@ -69,7 +69,9 @@ class AudioDevice {
   AudioDevice(const PcmFormat& format, AudioDoneCallback done);
   void NotifyDone(void* cookie) { done_(cookie); }
   // Each backend starts the worker at the end of its constructor and stops it
-  // at the start of its destructor, so the hooks never run on a dying object.
+  // at the start of its destructor, so the hooks never run on a dying object;
+  // a backend that does so is final, so no derived part is still being built
+  // (or already destroyed) while the worker calls its hooks.
   void StartWorker();
   void StopWorker();
 

@@ -31,8 +31,8 @@ size_t SilentAudioDevice::PlaySome(const uint8_t*, size_t bytes) {
     bytesSinceAnchor_ = 0;
   }
   const size_t step = bytes < chunkBytes_ ? bytes : chunkBytes_;
-  const int64_t due =
-      TickAdd(anchorTick_, MulDiv64(bytesSinceAnchor_ + static_cast<int64_t>(step), kTicksPerSecond, Format().BytesPerSec()));
+  const int64_t due = TickAdd(
+      anchorTick_, MulDiv64(bytesSinceAnchor_ + static_cast<int64_t>(step), kTicksPerSecond, Format().BytesPerSec()));
   if (!SleepUntil(due)) return 0;
   bytesSinceAnchor_ += static_cast<int64_t>(step);
   return step;

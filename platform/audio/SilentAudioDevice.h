@@ -6,7 +6,9 @@
 
 namespace platform {
 
-class SilentAudioDevice : public AudioDevice {
+// Final: its worker starts in the constructor and calls the hooks below, so
+// no class may still be under construction around it (wrap it instead).
+class SilentAudioDevice final : public AudioDevice {
  public:
   SilentAudioDevice(const PcmFormat& format, AudioDoneCallback done);
   ~SilentAudioDevice() override;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gpu/GlErrors.h"
 #include "platform/gpu/GpuDevice.h"
 
 namespace platform {
@@ -21,7 +22,7 @@ bool HasExtension(const char* list, const char* name) {
 EGLContext MakeContext(EGLDisplay display, std::string* error) {
   EGLint major = 0, minor = 0;
   if (!eglInitialize(display, &major, &minor)) {
-    *error += "eglInitialize failed; ";
+    *error += std::string("eglInitialize failed (") + EglErrorText() + "); ";
     return EGL_NO_CONTEXT;
   }
   const char* ext = eglQueryString(display, EGL_EXTENSIONS);
@@ -30,7 +31,7 @@ EGLContext MakeContext(EGLDisplay display, std::string* error) {
     return EGL_NO_CONTEXT;
   }
   if (!eglBindAPI(EGL_OPENGL_API)) {
-    *error += "no desktop GL; ";
+    *error += std::string("no desktop GL (") + EglErrorText() + "); ";
     return EGL_NO_CONTEXT;
   }
   EGLConfig config = EGL_NO_CONFIG_KHR;
@@ -38,20 +39,21 @@ EGLContext MakeContext(EGLDisplay display, std::string* error) {
     const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLint count = 0;
     if (!eglChooseConfig(display, attribs, &config, 1, &count) || count < 1) {
-      *error += "no GL config; ";
+      *error += "no GL config (" + EglErrorText() + "); ";
       return EGL_NO_CONTEXT;
     }
   }
-  const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint attribs[] = {
+      EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, attribs);
   if (context == EGL_NO_CONTEXT) {
-    *error += "GL 3.3 core context refused; ";
+    *error += std::string("GL 3.3 core context refused (") + EglErrorText() + "); ";
     return EGL_NO_CONTEXT;
   }
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    *error += std::string("eglMakeCurrent failed (") + EglErrorText() + "); ";  // before the destroy resets it
     eglDestroyContext(display, context);
-    *error += "eglMakeCurrent failed; ";
     return EGL_NO_CONTEXT;
   }
   return context;
@@ -67,7 +69,7 @@ bool OpenHardware(EGLDisplay* display, EGLContext* context, std::string* error) 
   }
   EGLint count = 0;
   if (!eglQueryDevicesEXT(0, nullptr, &count) || count <= 0) {
-    *error += "no EGL devices; ";
+    *error += "no EGL devices (" + EglErrorText() + "); ";
     return false;
   }
   std::vector<EGLDeviceEXT> devices(static_cast<size_t>(count));
@@ -96,7 +98,7 @@ bool OpenSurfaceless(EGLDisplay* display, EGLContext* context, std::string* erro
   }
   EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (d == EGL_NO_DISPLAY) {
-    *error += "surfaceless display refused; ";
+    *error += std::string("surfaceless display refused (") + EglErrorText() + "); ";
     return false;
   }
   EGLContext c = MakeContext(d, error);

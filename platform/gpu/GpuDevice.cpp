@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gpu/GlErrors.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuEffectFormat.h"
 
@@ -33,16 +34,6 @@ struct GpuDevice::State {
 };
 
 namespace {
-
-HRESULT GlFailure() {
-  GLenum e = glGetError();
-  HRESULT hr = S_OK;
-  while (e != GL_NO_ERROR) {
-    if (hr == S_OK) hr = e == GL_OUT_OF_MEMORY ? E_OUTOFMEMORY : E_FAIL;
-    e = glGetError();
-  }
-  return hr;
-}
 
 GLenum GlBlend(GpuBlend b) {
   switch (b) {
@@ -140,12 +131,14 @@ GpuDevice::~GpuDevice() {
 }
 
 std::string GpuDevice::RendererName() const {
+  thread_.Check();
   const GLubyte* s = context_->IsCurrent() ? glGetString(GL_RENDERER) : nullptr;
   return s ? reinterpret_cast<const char*>(s) : "";
 }
 
 HRESULT GpuDevice::CreateTexture2D(const TextureDesc& desc, const SubresourceData* initial,
                                    std::shared_ptr<GpuTexture>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   GLint maxSize = 0;
@@ -172,7 +165,7 @@ HRESULT GpuDevice::CreateTexture2D(const TextureDesc& desc, const SubresourceDat
     *out = std::move(texture);
     return S_OK;
   }
-  GlFailure();
+  ClearGlErrors();
   glGenTextures(1, &texture->glName);
   {
     ScopedTexture2D bind(texture->glName);
@@ -198,19 +191,20 @@ HRESULT GpuDevice::CreateTexture2D(const TextureDesc& desc, const SubresourceDat
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
   }
-  HRESULT hr = GlFailure();
+  HRESULT hr = GlFailure("CreateTexture2D (glTexImage2D)");
   if (FAILED(hr)) return hr;
   *out = std::move(texture);
   return S_OK;
 }
 
 HRESULT GpuDevice::CreateBuffer(const BufferDesc& desc, const void* initial, std::shared_ptr<GpuBuffer>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (desc.byteWidth == 0) return E_INVALIDARG;
   if (desc.usage == GpuUsage::Immutable && initial == nullptr) return E_INVALIDARG;
   auto buffer = std::make_shared<GpuBuffer>(context_, desc);
-  GlFailure();
+  ClearGlErrors();
   glGenBuffers(1, &buffer->glName);
   const GLenum target = (desc.bindFlags & GPU_BIND_INDEX_BUFFER) ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
   if (target == GL_ELEMENT_ARRAY_BUFFER) glBindVertexArray(state_->emptyVao);
@@ -218,7 +212,7 @@ HRESULT GpuDevice::CreateBuffer(const BufferDesc& desc, const void* initial, std
   glBufferData(target, desc.byteWidth, initial, desc.usage == GpuUsage::Dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   glBindBuffer(target, 0);
   state_->arrayBuffer = 0;  // the array-buffer binding moved
-  HRESULT hr = GlFailure();
+  HRESULT hr = GlFailure("CreateBuffer (glBufferData)");
   if (FAILED(hr)) return hr;
   *out = std::move(buffer);
   return S_OK;
@@ -226,6 +220,7 @@ HRESULT GpuDevice::CreateBuffer(const BufferDesc& desc, const void* initial, std
 
 HRESULT GpuDevice::CreateRenderTargetView(const std::shared_ptr<GpuTexture>& texture,
                                           std::shared_ptr<GpuRenderTargetView>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (!texture || texture->glName == 0 || !IsColour(texture->GetDesc()) ||
@@ -237,6 +232,7 @@ HRESULT GpuDevice::CreateRenderTargetView(const std::shared_ptr<GpuTexture>& tex
 
 HRESULT GpuDevice::CreateDepthStencilView(const std::shared_ptr<GpuTexture>& texture,
                                           std::shared_ptr<GpuDepthStencilView>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (!texture || texture->glName == 0 || texture->GetDesc().format != GpuFormat::D24_UNORM_S8_UINT ||
@@ -248,6 +244,7 @@ HRESULT GpuDevice::CreateDepthStencilView(const std::shared_ptr<GpuTexture>& tex
 
 HRESULT GpuDevice::CreateShaderResourceView(const std::shared_ptr<GpuTexture>& texture,
                                             std::shared_ptr<GpuShaderResourceView>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (!texture || texture->glName == 0 || !IsColour(texture->GetDesc()) ||
@@ -258,19 +255,21 @@ HRESULT GpuDevice::CreateShaderResourceView(const std::shared_ptr<GpuTexture>& t
 }
 
 HRESULT GpuDevice::CreateRasterizerState(const RasterizerDesc& desc, std::shared_ptr<GpuRasterizerState>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   *out = std::make_shared<GpuRasterizerState>(desc);
   return S_OK;
 }
 
 HRESULT GpuDevice::CreateBlendState(const BlendDesc& desc, std::shared_ptr<GpuBlendState>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   *out = std::make_shared<GpuBlendState>(desc);
   return S_OK;
 }
 
-HRESULT GpuDevice::CreateDepthStencilState(const DepthStencilDesc& desc,
-                                           std::shared_ptr<GpuDepthStencilState>* out) {
+HRESULT GpuDevice::CreateDepthStencilState(const DepthStencilDesc& desc, std::shared_ptr<GpuDepthStencilState>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   *out = std::make_shared<GpuDepthStencilState>(desc);
   return S_OK;
@@ -278,6 +277,7 @@ HRESULT GpuDevice::CreateDepthStencilState(const DepthStencilDesc& desc,
 
 HRESULT GpuDevice::CreateInputLayout(const InputElementDesc* elements, std::uint32_t count, GpuEffectPass* pass,
                                      std::shared_ptr<GpuInputLayout>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (elements == nullptr || count == 0 || pass == nullptr || !pass->IsValid()) return E_INVALIDARG;
@@ -307,6 +307,7 @@ HRESULT GpuDevice::CreateInputLayout(const InputElementDesc* elements, std::uint
 
 HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, std::shared_ptr<GpuEffect>* out,
                                           std::string* errors) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   std::string log;
@@ -324,12 +325,18 @@ HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, st
   std::map<std::string, GLint> units;
   for (const EffectVariableDecl& v : source.variables) {
     GpuVarType type = GpuVarType::Invalid;
-    if (v.type == "bool") type = GpuVarType::Bool;
-    else if (v.type == "int") type = GpuVarType::Int;
-    else if (v.type == "float") type = GpuVarType::Float;
-    else if (v.type == "float4") type = GpuVarType::Float4;
-    else if (v.type == "float4x4") type = GpuVarType::Float4x4;
-    else if (v.type == "floatarray") type = GpuVarType::FloatArray;
+    if (v.type == "bool")
+      type = GpuVarType::Bool;
+    else if (v.type == "int")
+      type = GpuVarType::Int;
+    else if (v.type == "float")
+      type = GpuVarType::Float;
+    else if (v.type == "float4")
+      type = GpuVarType::Float4;
+    else if (v.type == "float4x4")
+      type = GpuVarType::Float4x4;
+    else if (v.type == "floatarray")
+      type = GpuVarType::FloatArray;
     else if (v.type == "texture") {
       type = GpuVarType::Texture;
       units[v.name] = static_cast<GLint>(unit++);
@@ -399,7 +406,7 @@ HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, st
     }
     effect->technique.present_[index] = true;
   }
-  HRESULT hr = GlFailure();
+  HRESULT hr = GlFailure("CreateEffectFromMemory");
   if (FAILED(hr)) {
     if (errors) *errors = log + "GL error while building the effect";
     return hr;
@@ -411,6 +418,7 @@ HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, st
 
 HRESULT GpuDevice::CreateSwapChain(ViewId view, std::uint32_t width, std::uint32_t height,
                                    std::shared_ptr<GpuSwapChain>* out) {
+  thread_.Check();
   if (out == nullptr) return E_INVALIDARG;
   out->reset();
   if (view == 0 || width == 0 || height == 0) return E_INVALIDARG;
@@ -425,36 +433,55 @@ HRESULT GpuDevice::CreateSwapChain(ViewId view, std::uint32_t width, std::uint32
   return S_OK;
 }
 
-void GpuDevice::IASetInputLayout(std::shared_ptr<GpuInputLayout> layout) { state_->layout = std::move(layout); }
+void GpuDevice::IASetInputLayout(std::shared_ptr<GpuInputLayout> layout) {
+  thread_.Check();
+  state_->layout = std::move(layout);
+}
 
 void GpuDevice::IASetVertexBuffers(std::uint32_t slot, std::shared_ptr<GpuBuffer> buffer, std::uint32_t stride,
                                    std::uint32_t offset) {
+  thread_.Check();
   if (slot != 0) return;  // one stream is all the renderer uses
   state_->vertexBuffer = std::move(buffer);
   state_->stride = stride;
   state_->offset = offset;
 }
 
-void GpuDevice::IASetPrimitiveTopology(GpuTopology topology) { state_->topology = topology; }
+void GpuDevice::IASetPrimitiveTopology(GpuTopology topology) {
+  thread_.Check();
+  state_->topology = topology;
+}
 
-void GpuDevice::RSSetState(std::shared_ptr<GpuRasterizerState> state) { state_->rasterizer = std::move(state); }
+void GpuDevice::RSSetState(std::shared_ptr<GpuRasterizerState> state) {
+  thread_.Check();
+  state_->rasterizer = std::move(state);
+}
 
-void GpuDevice::RSSetViewports(const Viewport& viewport) { state_->viewport = viewport; }
+void GpuDevice::RSSetViewports(const Viewport& viewport) {
+  thread_.Check();
+  state_->viewport = viewport;
+}
 
-void GpuDevice::RSSetScissorRects(const Rect& rect) { state_->scissor = rect; }
+void GpuDevice::RSSetScissorRects(const Rect& rect) {
+  thread_.Check();
+  state_->scissor = rect;
+}
 
 void GpuDevice::OMSetRenderTargets(std::shared_ptr<GpuRenderTargetView> target,
                                    std::shared_ptr<GpuDepthStencilView> depth) {
+  thread_.Check();
   state_->target = std::move(target);
   state_->depth = std::move(depth);
 }
 
 void GpuDevice::OMSetBlendState(std::shared_ptr<GpuBlendState> state, const float factor[4], std::uint32_t) {
+  thread_.Check();
   state_->blend = std::move(state);
   for (int k = 0; k < 4; ++k) state_->blendFactor[k] = factor ? factor[k] : 1.0f;
 }
 
 void GpuDevice::OMSetDepthStencilState(std::shared_ptr<GpuDepthStencilState> state, std::uint32_t stencilRef) {
+  thread_.Check();
   state_->depthStencil = std::move(state);
   state_->stencilRef = stencilRef;
 }
@@ -468,6 +495,7 @@ void GpuDevice::bindFramebuffer() {
 }
 
 void GpuDevice::ClearRenderTargetView(const std::shared_ptr<GpuRenderTargetView>& target, const float rgba[4]) {
+  thread_.Check();
   if (!target || rgba == nullptr) return;
   const bool bound = target == state_->target;
   const GLuint fbo = bound ? context_->Framebuffer(target->GetResource()->glName,
@@ -482,6 +510,7 @@ void GpuDevice::ClearRenderTargetView(const std::shared_ptr<GpuRenderTargetView>
 
 void GpuDevice::ClearDepthStencilView(const std::shared_ptr<GpuDepthStencilView>& depth, std::uint32_t flags,
                                       float depthValue, std::uint8_t stencil) {
+  thread_.Check();
   if (!depth) return;
   const bool bound = depth == state_->depth;
   const GLuint fbo = bound ? context_->Framebuffer(state_->target ? state_->target->GetResource()->glName : 0,
@@ -510,8 +539,8 @@ void GpuDevice::applyVertexInput() {
   glBindVertexArray(vao);
   const GLuint buffer = st.vertexBuffer ? st.vertexBuffer->glName : 0;
   if (!st.layout || buffer == 0) return;
-  if (st.arrayLayout == st.layout->serial && st.arrayBuffer == st.vertexBuffer->serial &&
-      st.arrayStride == st.stride && st.arrayOffset == st.offset)
+  if (st.arrayLayout == st.layout->serial && st.arrayBuffer == st.vertexBuffer->serial && st.arrayStride == st.stride &&
+      st.arrayOffset == st.offset)
     return;
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   for (std::size_t k = 0; k < st.layout->elements.size(); ++k) {
@@ -530,6 +559,7 @@ void GpuDevice::applyVertexInput() {
 }
 
 void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
+  thread_.Check();
   State& st = *state_;
   if (vertexCount == 0 || currentProgram_ == 0) return;
   bindFramebuffer();
@@ -554,11 +584,13 @@ void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
   } else {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
-  if (rs.depthClipEnable) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
+  if (rs.depthClipEnable)
+    glDisable(GL_DEPTH_CLAMP);
+  else
+    glEnable(GL_DEPTH_CLAMP);
   if (rs.scissorEnable) {
     glEnable(GL_SCISSOR_TEST);
-    glScissor(st.scissor.left, st.scissor.top, st.scissor.right - st.scissor.left,
-              st.scissor.bottom - st.scissor.top);
+    glScissor(st.scissor.left, st.scissor.top, st.scissor.right - st.scissor.left, st.scissor.bottom - st.scissor.top);
   } else {
     glDisable(GL_SCISSOR_TEST);
   }
@@ -607,11 +639,12 @@ void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
 }
 
 HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const std::shared_ptr<GpuTexture>& src) {
+  thread_.Check();
   if (!dst || !src || src->glName == 0 || !IsColour(src->GetDesc()) || !IsColour(dst->GetDesc()) ||
       dst->GetDesc().width != src->GetDesc().width || dst->GetDesc().height != src->GetDesc().height)
     return E_INVALIDARG;
   const TextureDesc& d = src->GetDesc();
-  GlFailure();  // an earlier call's error is not this copy's
+  ClearGlErrors();  // an earlier call's error is not this copy's
   const GLuint fbo = context_->Framebuffer(src->glName, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   state_->boundFbo = fbo;
@@ -623,17 +656,20 @@ HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const st
     ScopedTexture2D bind(dst->glName);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
   }
-  return GlFailure();
+  return GlFailure(dst->GetDesc().usage == GpuUsage::Staging ? "CopyResource (glReadPixels)"
+                                                             : "CopyResource (glCopyTexSubImage2D)");
 }
 
 HRESULT GpuDevice::UpdateSubresource(const std::shared_ptr<GpuTexture>& dst, const Rect* box, const void* data,
                                      std::uint32_t rowPitch) {
+  thread_.Check();
   if (!dst) return E_INVALIDARG;
   return dst->Update(box, data, rowPitch);
 }
 
 HRESULT GpuDevice::ReadPixels(const std::shared_ptr<GpuTexture>& src, const Rect& box, void* dst,
                               std::uint32_t dstPitch, std::size_t capacity) {
+  thread_.Check();
   if (!src || src->glName == 0 || !IsColour(src->GetDesc()) || dst == nullptr) return E_INVALIDARG;
   const TextureDesc& d = src->GetDesc();
   if (box.left < 0 || box.top < 0 || box.right > static_cast<std::int32_t>(d.width) ||
@@ -644,26 +680,31 @@ HRESULT GpuDevice::ReadPixels(const std::shared_ptr<GpuTexture>& src, const Rect
   if (dstPitch < w * 4 || dstPitch % 4 != 0) return E_INVALIDARG;
   const std::size_t need = static_cast<std::size_t>(h - 1) * dstPitch + static_cast<std::size_t>(w) * 4;
   if (need > capacity) return E_INVALIDARG;
-  GlFailure();  // an earlier call's error is not this read-back's
+  ClearGlErrors();  // an earlier call's error is not this read-back's
   const GLuint fbo = context_->Framebuffer(src->glName, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   state_->boundFbo = fbo;
   glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstPitch / 4));
   glReadPixels(box.left, box.top, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, dst);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  return GlFailure();
+  return GlFailure("ReadPixels (glReadPixels)");
 }
 
 HRESULT GpuDevice::Map(const std::shared_ptr<GpuTexture>& texture, GpuMap type, MappedTexture* out) {
+  thread_.Check();
   if (!texture) return E_INVALIDARG;
   return texture->Map(type, out);
 }
 
 void GpuDevice::Unmap(const std::shared_ptr<GpuTexture>& texture) {
+  thread_.Check();
   if (texture) texture->Unmap();
 }
 
-void GpuDevice::Finish() { glFinish(); }
+void GpuDevice::Finish() {
+  thread_.Check();
+  glFinish();
+}
 
 void GpuDevice::InvalidateFramebuffer(std::uint32_t textureName) { context_->ForgetTexture(textureName); }
 

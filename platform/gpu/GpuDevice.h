@@ -11,6 +11,7 @@
 #include "platform/gpu/GpuResources.h"
 #include "platform/gpu/GpuSwapChain.h"
 #include "platform/gpu/GpuTypes.h"
+#include "platform/os/ThreadChecker.h"
 
 namespace platform {
 
@@ -48,8 +49,7 @@ class GpuDevice : public std::enable_shared_from_this<GpuDevice> {
   HRESULT CreateEffectFromMemory(const void* data, std::size_t size, std::shared_ptr<GpuEffect>* out,
                                  std::string* errors = nullptr);
   // An offscreen swap chain of width x height for a registered view.
-  HRESULT CreateSwapChain(ViewId view, std::uint32_t width, std::uint32_t height,
-                          std::shared_ptr<GpuSwapChain>* out);
+  HRESULT CreateSwapChain(ViewId view, std::uint32_t width, std::uint32_t height, std::shared_ptr<GpuSwapChain>* out);
 
   // Input assembly.
   void IASetInputLayout(std::shared_ptr<GpuInputLayout> layout);
@@ -107,6 +107,7 @@ class GpuDevice : public std::enable_shared_from_this<GpuDevice> {
   std::shared_ptr<GpuContext> context_;
   std::unique_ptr<State> state_;
   std::uint32_t currentProgram_ = 0;
+  ThreadChecker thread_{"GpuDevice"};  // the thread whose context this is
 };
 
 }  // namespace platform

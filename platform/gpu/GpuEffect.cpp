@@ -107,22 +107,14 @@ HRESULT GpuEffectPass::Apply(std::uint32_t) {
     GpuEffectVariable& v = effect_->variables[name];
     switch (v.Type()) {
       case GpuVarType::Bool:
-      case GpuVarType::Int:
-        glUniform1i(location, v.i);
-        break;
-      case GpuVarType::Float:
-        glUniform1f(location, v.f[0]);
-        break;
-      case GpuVarType::Float4:
-        glUniform4fv(location, 1, v.f);
-        break;
+      case GpuVarType::Int: glUniform1i(location, v.i); break;
+      case GpuVarType::Float: glUniform1f(location, v.f[0]); break;
+      case GpuVarType::Float4: glUniform4fv(location, 1, v.f); break;
       case GpuVarType::Float4x4:
         // Row by row as given; for row vectors GLSL's matWVP * p then computes p x M.
         glUniformMatrix4fv(location, 1, GL_FALSE, v.f);
         break;
-      case GpuVarType::FloatArray:
-        glUniform1fv(location, static_cast<GLsizei>(v.Count()), v.array.data());
-        break;
+      case GpuVarType::FloatArray: glUniform1fv(location, static_cast<GLsizei>(v.Count()), v.array.data()); break;
       case GpuVarType::Texture: {
         const GLint unit = p.samplers[name];
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -132,8 +124,7 @@ HRESULT GpuEffectPass::Apply(std::uint32_t) {
         glUniform1i(location, unit);
         break;
       }
-      case GpuVarType::Invalid:
-        break;
+      case GpuVarType::Invalid: break;
     }
   }
   return S_OK;

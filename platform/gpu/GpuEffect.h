@@ -94,9 +94,9 @@ class GpuEffect : public GpuObject {
   // Layer internals.
   struct PassProgram {
     std::uint32_t program = 0;
-    std::map<std::string, std::int32_t> uniforms;   // variable name -> location
-    std::map<std::string, std::int32_t> attributes; // semantic -> location
-    std::map<std::string, std::int32_t> samplers;   // texture variable -> texture unit
+    std::map<std::string, std::int32_t> uniforms;    // variable name -> location
+    std::map<std::string, std::int32_t> attributes;  // semantic -> location
+    std::map<std::string, std::int32_t> samplers;    // texture variable -> texture unit
   };
   std::string techniqueName;
   std::vector<PassProgram> programs;  // by pass index; program 0 = pass absent

@@ -29,8 +29,8 @@ namespace platform {
 
 struct EffectVariableDecl {
   std::string name;
-  std::string glslName;   // the uniform's name in the GLSL code
-  std::string type;       // bool int float float4 float4x4 texture floatarray
+  std::string glslName;  // the uniform's name in the GLSL code
+  std::string type;      // bool int float float4 float4x4 texture floatarray
   std::uint32_t count = 1;
 };
 
@@ -43,7 +43,7 @@ struct EffectInputDecl {
 struct EffectPassSource {
   std::string vertex;
   std::string fragment;
-  int vertexLine = 0;    // line of the file where each block starts
+  int vertexLine = 0;  // line of the file where each block starts
   int fragmentLine = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "platform/gpu/GlErrors.h"
 #include "platform/gpu/GpuContext.h"
 
 namespace platform {
@@ -36,8 +37,7 @@ HRESULT GpuTexture::Update(const Rect* box, const void* data, std::uint32_t rowP
   const std::int32_t h = r.bottom - r.top;
   if (w == 0 || h == 0) return S_OK;
   if (rowPitch < static_cast<std::uint32_t>(w) * 4) return E_INVALIDARG;
-  while (glGetError() != GL_NO_ERROR) {
-  }  // an earlier call's error is not this upload's
+  ClearGlErrors();  // an earlier call's error is not this upload's
   {
     ScopedTexture2D bind(glName);
     if (rowPitch % 4 == 0) {
@@ -51,7 +51,7 @@ HRESULT GpuTexture::Update(const Rect* box, const void* data, std::uint32_t rowP
                         p + static_cast<std::size_t>(y) * rowPitch);
     }
   }
-  return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
+  return GlFailure("UpdateSubresource (glTexSubImage2D)") == S_OK ? S_OK : E_FAIL;
 }
 
 bool GpuTexture::EnsureCpu() {
@@ -69,11 +69,12 @@ HRESULT GpuTexture::Map(GpuMap type, MappedTexture* out) {
   if (out == nullptr || mapped) return E_INVALIDARG;
   const TextureDesc& d = desc_;
   if (d.usage == GpuUsage::Staging) {
-    if (!(d.cpuAccessFlags & (type == GpuMap::WriteDiscard || type == GpuMap::Write ? GPU_CPU_ACCESS_WRITE
-                                                                                     : GPU_CPU_ACCESS_READ)))
+    if (!(d.cpuAccessFlags &
+          (type == GpuMap::WriteDiscard || type == GpuMap::Write ? GPU_CPU_ACCESS_WRITE : GPU_CPU_ACCESS_READ)))
       return E_INVALIDARG;
   } else if (d.usage == GpuUsage::Dynamic) {
-    if (type != GpuMap::WriteDiscard || !(d.cpuAccessFlags & GPU_CPU_ACCESS_WRITE) || d.format != GpuFormat::R8G8B8A8_UNORM)
+    if (type != GpuMap::WriteDiscard || !(d.cpuAccessFlags & GPU_CPU_ACCESS_WRITE) ||
+        d.format != GpuFormat::R8G8B8A8_UNORM)
       return E_INVALIDARG;
   } else {
     return E_INVALIDARG;

@@ -40,9 +40,9 @@ class GpuTexture : public GpuObject {
   HRESULT Update(const Rect* box, const void* data, std::uint32_t rowPitch);
 
   // Layer internals.
-  std::uint32_t glName = 0;         // GL texture (0 for staging textures)
-  std::vector<std::uint8_t> cpu;    // staging contents, or the write area of a mapped dynamic texture
-  bool EnsureCpu();                 // allocates `cpu` on first use
+  std::uint32_t glName = 0;       // GL texture (0 for staging textures)
+  std::vector<std::uint8_t> cpu;  // staging contents, or the write area of a mapped dynamic texture
+  bool EnsureCpu();               // allocates `cpu` on first use
   std::uint32_t cpuPitch = 0;
   bool mapped = false;
 

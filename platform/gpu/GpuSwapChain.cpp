@@ -42,9 +42,9 @@ HRESULT GpuSwapChain::Present(std::uint32_t, std::uint32_t) {
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  HRESULT hr = device_->ReadPixels(buffer_, Rect{0, 0, static_cast<std::int32_t>(d.width),
-                                                 static_cast<std::int32_t>(d.height)},
-                                   picture->bgra.data(), d.width * 4, picture->bgra.size());
+  HRESULT hr =
+      device_->ReadPixels(buffer_, Rect{0, 0, static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height)},
+                          picture->bgra.data(), d.width * 4, picture->bgra.size());
   if (FAILED(hr)) return hr;
   // A window shows its picture opaque whatever alpha the drawing left behind.
   for (std::size_t k = 3; k < picture->bgra.size(); k += 4) picture->bgra[k] = 0xFF;

@@ -28,7 +28,7 @@ using ViewId = std::uintptr_t;
 
 enum class GpuFormat : std::uint32_t {
   Unknown = 0,
-  R8G8B8A8_UNORM = 28,   // four bytes per texel, kept in memory order (BGRA pictures stay BGRA)
+  R8G8B8A8_UNORM = 28,  // four bytes per texel, kept in memory order (BGRA pictures stay BGRA)
   D24_UNORM_S8_UINT = 45,
   R32_FLOAT = 41,
   R32G32_FLOAT = 16,
@@ -57,10 +57,10 @@ enum class GpuTopology : std::uint32_t { TriangleList = 4, TriangleStrip = 5 };
 struct TextureDesc {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint32_t mipLevels = 1;   // only 1 is supported
-  std::uint32_t arraySize = 1;   // only 1 is supported
+  std::uint32_t mipLevels = 1;  // only 1 is supported
+  std::uint32_t arraySize = 1;  // only 1 is supported
   GpuFormat format = GpuFormat::R8G8B8A8_UNORM;
-  std::uint32_t sampleCount = 1; // only 1 is supported
+  std::uint32_t sampleCount = 1;  // only 1 is supported
   GpuUsage usage = GpuUsage::Default;
   std::uint32_t bindFlags = 0;
   std::uint32_t cpuAccessFlags = 0;
@@ -86,7 +86,7 @@ struct MappedTexture {
 };
 
 struct Viewport {
-  std::int32_t x = 0, y = 0;       // top-left corner
+  std::int32_t x = 0, y = 0;  // top-left corner
   std::uint32_t width = 0, height = 0;
   float minDepth = 0.0f, maxDepth = 1.0f;
 };
@@ -103,17 +103,27 @@ struct RasterizerDesc {
   GpuCull cullMode = GpuCull::Back;
   BOOL frontCounterClockwise = FALSE;
   std::int32_t depthBias = 0;
-  float depthBiasClamp = 0.0f;          // not supported beyond 0 (ignored)
+  float depthBiasClamp = 0.0f;  // not supported beyond 0 (ignored)
   float slopeScaledDepthBias = 0.0f;
   BOOL depthClipEnable = TRUE;
   BOOL scissorEnable = FALSE;
-  BOOL multisampleEnable = FALSE;       // ignored: one sample per pixel
-  BOOL antialiasedLineEnable = FALSE;   // ignored
+  BOOL multisampleEnable = FALSE;      // ignored: one sample per pixel
+  BOOL antialiasedLineEnable = FALSE;  // ignored
 };
 
 enum class GpuBlend : std::uint32_t {
-  Zero = 1, One = 2, SrcColor = 3, InvSrcColor = 4, SrcAlpha = 5, InvSrcAlpha = 6,
-  DestAlpha = 7, InvDestAlpha = 8, DestColor = 9, InvDestColor = 10, BlendFactor = 14, InvBlendFactor = 15,
+  Zero = 1,
+  One = 2,
+  SrcColor = 3,
+  InvSrcColor = 4,
+  SrcAlpha = 5,
+  InvSrcAlpha = 6,
+  DestAlpha = 7,
+  InvDestAlpha = 8,
+  DestColor = 9,
+  InvDestColor = 10,
+  BlendFactor = 14,
+  InvBlendFactor = 15,
 };
 enum class GpuBlendOp : std::uint32_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
 
@@ -131,10 +141,24 @@ struct BlendDesc {
 };
 
 enum class GpuComparison : std::uint32_t {
-  Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8,
+  Never = 1,
+  Less = 2,
+  Equal = 3,
+  LessEqual = 4,
+  Greater = 5,
+  NotEqual = 6,
+  GreaterEqual = 7,
+  Always = 8,
 };
 enum class GpuStencilOp : std::uint32_t {
-  Keep = 1, Zero = 2, Replace = 3, IncrSat = 4, DecrSat = 5, Invert = 6, Incr = 7, Decr = 8,
+  Keep = 1,
+  Zero = 2,
+  Replace = 3,
+  IncrSat = 4,
+  DecrSat = 5,
+  Invert = 6,
+  Incr = 7,
+  Decr = 8,
 };
 enum class GpuDepthWriteMask : std::uint32_t { Zero = 0, All = 1 };
 

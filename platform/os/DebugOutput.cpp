@@ -1,8 +1,8 @@
 #include "platform/os/DebugOutput.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "platform/os/PerfCounter.h"
 
-#include <limits>
 #include <time.h>
+#include <limits>
 
 namespace platform {
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace platform {
 
 namespace {
@@ -21,8 +20,8 @@ std::unique_ptr<SharedMemory> Fail(std::string* error, const std::string& text, 
 }
 
 bool GoodName(const std::string& name) {
-  return !name.empty() && name.size() < 200 && name.find('/') == std::string::npos && name != "." &&
-         name != ".." && name.find('\0') == std::string::npos;
+  return !name.empty() && name.size() < 200 && name.find('/') == std::string::npos && name != "." && name != ".." &&
+         name.find('\0') == std::string::npos;
 }
 
 // A creator holds a shared flock on its block for as long as it lives; a
@@ -100,8 +99,8 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t
   if (::fstat(fd.get(), &st) != 0) return Fail(error, label + ": stat", errno);
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return Fail(error, label + ": not ours", EPERM);
   if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) < size) {
-    return Fail(error, label + ": holds " + std::to_string(st.st_size) + " bytes, " + std::to_string(size) +
-                           " expected",
+    return Fail(error,
+                label + ": holds " + std::to_string(st.st_size) + " bytes, " + std::to_string(size) + " expected",
                 EINVAL);
   }
   void* data = ::mmap(nullptr, size, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd.get(), 0);

@@ -21,8 +21,7 @@ class SharedMemory {
   // Creates "/NAME" of `size` bytes (zero-filled), mapped read-write.
   // Null with *error set when the name is in use by a live creator, belongs
   // to another user, or the space cannot be reserved.
-  static std::unique_ptr<SharedMemory> Create(const std::string& name, size_t size,
-                                              std::string* error = nullptr);
+  static std::unique_ptr<SharedMemory> Create(const std::string& name, size_t size, std::string* error = nullptr);
 
   // Opens an existing "/NAME" and maps its first `size` bytes. Null with
   // *error set when it does not exist, is not ours, or is smaller than `size`.

@@ -35,9 +35,9 @@ std::vector<uint8_t> SectorPicture(int width, int pitch, uint8_t lensTag) {
       if (a < 0) a += 360.0;
       const int s = static_cast<int>(std::floor((a + 5.625) / 11.25)) % kSectors;
       uint8_t* p = &px[static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * 4];
-      p[0] = static_cast<uint8_t>(10 + s);         // blue
-      p[1] = static_cast<uint8_t>(100 + 2 * s);    // green
-      p[2] = static_cast<uint8_t>(lensTag + s);    // red
+      p[0] = static_cast<uint8_t>(10 + s);       // blue
+      p[1] = static_cast<uint8_t>(100 + 2 * s);  // green
+      p[2] = static_cast<uint8_t>(lensTag + s);  // red
       p[3] = 255;
     }
   }
@@ -60,7 +60,7 @@ TEST(ColourMatchTest, SamplingRadiiClampAt1Point1) {
   EXPECT_NEAR(CColourMatch::SamplingRadius107(1.0), 0.9986322, 1e-6);
   EXPECT_NEAR(CColourMatch::SamplingRadius117(1.0), 0.9995741, 1e-6);
   EXPECT_NEAR(CColourMatch::SamplingRadius117(1.1), 1.0073587, 1e-6);  // not cut to 1
-  EXPECT_EQ(CColourMatch::SamplingRadius117(1.5), 0.0);  // negative
+  EXPECT_EQ(CColourMatch::SamplingRadius117(1.5), 0.0);                // negative
 }
 
 TEST(ColourMatchTest, SamplingTableLiesInTheOverlapBand) {
@@ -158,7 +158,12 @@ TEST(ColourMatchTest, EstimateGainsCases) {
       {"twice", {80, 100, 120}, {40, 50, 60}, 32, true, {1 / r2, 1 / r2, 1 / r2}, {r2, r2, r2}},
       {"red only", {60, 50, 60}, {40, 50, 60}, 32, true, {r15 / 1.5f, 1, 1}, {r15, 1, 1}},
       {"ratio 2.5 drops", {100, 50, 60}, {40, 50, 60}, 32, false, {1, 1, 1}, {1, 1, 1}},
-      {"ratio 2.49 counts", {99.6f, 50, 60}, {40, 50, 60}, 32, true, {std::sqrt(99.6f * 40) / 99.6f, 1, 1},
+      {"ratio 2.49 counts",
+       {99.6f, 50, 60},
+       {40, 50, 60},
+       32,
+       true,
+       {std::sqrt(99.6f * 40) / 99.6f, 1, 1},
        {std::sqrt(99.6f * 40) / 40, 1, 1}},
       {"black channel", {40, 0, 60}, {40, 50, 60}, 32, false, {1, 1, 1}, {1, 1, 1}},
       {"8 sectors", {80, 100, 120}, {40, 50, 60}, 8, false, {1, 1, 1}, {1, 1, 1}},

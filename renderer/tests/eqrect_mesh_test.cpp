@@ -179,11 +179,13 @@ TEST(EqRectMeshTest, UpDownPlacementCoversHDegreesFromEachPole) {
   const CMatrix z = sphereview::CompositionDepth();
   struct Case {
     int top;
-    float x, y;        // quad corner
+    float x, y;  // quad corner
     float wantX, wantY;
   } cases[] = {
-      {1, -1, -1, -1, -0.30555558f}, {1, 1, 1, 1, 1},   // top lens: axis at the top
-      {0, -1, -1, 1, 0.30555558f},   {0, 1, 1, -1, -1}, // bottom: turned, axis at the bottom
+      {1, -1, -1, -1, -0.30555558f},
+      {1, 1, 1, 1, 1},  // top lens: axis at the top
+      {0, -1, -1, 1, 0.30555558f},
+      {0, 1, 1, -1, -1},  // bottom: turned, axis at the bottom
   };
   for (const auto& c : cases) {
     CMatrix world, view;
@@ -237,7 +239,7 @@ TEST(EqRectMeshTest, MoveViewWrapsOnce) {
       {10, 20, 1, 100, -540, 360, 110},   // ending exactly at 0 stores 360
       {350, 10, 1, -100, 0, 0, 10},       // ending at 360 stores 0
       {100, 100, 2, -1800, 0, 190, 100},  // zoom 2: a whole width turns 90
-      {10, 10, 1, 14400, 0, -1070, 10},    // more than a turn: corrected once only
+      {10, 10, 1, 14400, 0, -1070, 10},   // more than a turn: corrected once only
   };
   for (const auto& c : cases) {
     float pan = c.pan, tilt = c.tilt;
@@ -258,8 +260,12 @@ TEST(EqRectMeshTest, MoveViewWrapsOnce) {
 TEST(EqRectMeshTest, ZoomStepsStayWithinHalfAndTwo) {
   struct Case {
     float zoom, step, want;
-  } cases[] = {{1.0f, 0.1f, 1.1f}, {2.0f, 0.1f, 2.0f}, {0.5f, -0.1f, 0.5f}, {1.0f, -5.0f, 0.5f},
-               {1.0f, std::numeric_limits<float>::infinity(), 2.0f}, {1.0f, NAN, 1.0f}};
+  } cases[] = {{1.0f, 0.1f, 1.1f},
+               {2.0f, 0.1f, 2.0f},
+               {0.5f, -0.1f, 0.5f},
+               {1.0f, -5.0f, 0.5f},
+               {1.0f, std::numeric_limits<float>::infinity(), 2.0f},
+               {1.0f, NAN, 1.0f}};
   for (const auto& c : cases) {
     float z = c.zoom;
     sphereview::StepZoom(&z, c.step);

@@ -23,15 +23,12 @@ TEST(LensModelTest, RadiusPolynomialsAndTheirSelection) {
   const RadiusCase cases[] = {
       {117.5f, 1.0f, 0.99957409f},  // rim of the 117.5-degree lens
       {107.0f, 1.0f, 0.99863223f},  // rim of the 107-degree lens
-      {117.5f, 0.5f, 0.48971318f},
-      {107.0f, 0.5f, 0.39998820f},
-      {117.5f, 0.25f, 0.21567425f},
-      {106.0f, 1.0f, 0.98780119f},  // still the first polynomial
-      {105.9f, 1.0f, 0.93308028f},  // second polynomial
-      {108.1f, 1.0f, 0.94862326f},  // second polynomial
-      {108.0f, 1.0f, 1.0f},         // first polynomial, 1.009 clamped to 1
-      {90.0f, 1.0f, 0.79749415f},
-      {117.5f, 0.0f, 0.0f},
+      {117.5f, 0.5f, 0.48971318f},  {107.0f, 0.5f, 0.39998820f},
+      {117.5f, 0.25f, 0.21567425f}, {106.0f, 1.0f, 0.98780119f},  // still the first polynomial
+      {105.9f, 1.0f, 0.93308028f},                                // second polynomial
+      {108.1f, 1.0f, 0.94862326f},                                // second polynomial
+      {108.0f, 1.0f, 1.0f},                                       // first polynomial, 1.009 clamped to 1
+      {90.0f, 1.0f, 0.79749415f},   {117.5f, 0.0f, 0.0f},
       {117.5f, -0.1f, 0.0f},  // negative polynomial values give 0
   };
   for (const auto& c : cases) {

@@ -77,7 +77,8 @@ TEST(MatrixTest, PerspectiveOfTheSphereView) {
   CMatrix p;
   p.PerspectiveFovRH(1.1344640254974365f, 2.0f, 0.1f, 1.0f);
   const float ys = 1.0f / std::tan(0.5672320127487183f);
-  const float want[4][4] = {{ys / 2.0f, 0, 0, 0}, {0, ys, 0, 0}, {0, 0, -1.1111111640930176f, -1}, {0, 0, -0.1111111119389534f, 0}};
+  const float want[4][4] = {
+      {ys / 2.0f, 0, 0, 0}, {0, ys, 0, 0}, {0, 0, -1.1111111640930176f, -1}, {0, 0, -0.1111111119389534f, 0}};
   ExpectMatrix(p, want, 1e-6f);
   // Depth runs 0 at the near plane to 1 at the far plane (camera looks along -z).
   auto n = Apply(p, 0, 0, -0.1f);

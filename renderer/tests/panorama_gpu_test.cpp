@@ -21,7 +21,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kLens = 200;             // lens pictures kLens x kLens
+constexpr int kLens = 200;                 // lens pictures kLens x kLens
 constexpr int kPanoW = 360, kPanoH = 180;  // one degree a pixel
 constexpr int kViewW = 64, kViewH = 48;
 constexpr uint8_t kTag[2] = {50, 200};  // byte 2 of each lens picture
@@ -44,7 +44,8 @@ std::vector<uint8_t> PositionPicture(int width, int height, uint8_t tag) {
 class Rig {
  public:
   bool Init(int32_t mode, uint16_t fieldCode, FrameSize16 lensSize = {kLens, kLens}) {
-    view_ = platform::RegisterView(kViewW, kViewH, [](platform::ViewId, std::shared_ptr<const platform::PresentedPicture>) {});
+    view_ = platform::RegisterView(kViewW, kViewH,
+                                   [](platform::ViewId, std::shared_ptr<const platform::PresentedPicture>) {});
     d3d_ = std::make_unique<CQuorvanD3D>();
     d3d_->SetDrivers(platform::GpuDriver::Software, false);
     if (FAILED(d3d_->Initialize(view_))) return false;
@@ -145,8 +146,8 @@ std::optional<Expect> Predict(bool fb, double X, double Y, float halfAngle, doub
 struct LonLat {
   double lon, lat;
 };
-const LonLat kPoints[] = {{-150, -70}, {-90, -40}, {-30, -15}, {0, -60}, {45, -25}, {120, -50}, {170, -10},
-                          {-160, 65},  {-100, 20}, {-20, 40},  {10, 80}, {60, 12},  {135, 50}, {175, 30},
+const LonLat kPoints[] = {{-150, -70}, {-90, -40}, {-30, -15}, {0, -60},  {45, -25}, {120, -50}, {170, -10},
+                          {-160, 65},  {-100, 20}, {-20, 40},  {10, 80},  {60, 12},  {135, 50},  {175, 30},
                           {90, -35},   {-60, 35},  {0, 10},    {178, -3}, {-178, 5}};
 
 // Panorama pixel (column, row) nearest to a longitude and latitude.
@@ -155,7 +156,8 @@ void PixelOf(const LonLat& p, int* col, int* row) {
   *row = std::min(kPanoH - 1, static_cast<int>((90.0 - p.lat) / 180.0 * kPanoH));
 }
 
-void CheckPositions(const std::vector<uint8_t>& pano, bool fb, float halfAngle, double hta, const LensParams params[2]) {
+void CheckPositions(const std::vector<uint8_t>& pano, bool fb, float halfAngle, double hta,
+                    const LensParams params[2]) {
   int checked = 0;
   for (const auto& p : kPoints) {
     int col, row;
@@ -194,7 +196,9 @@ TEST_F(PanoramaGpuTest, EveryModePlacesTheLensPointsTheModelPredicts) {
     int32_t mode;
     uint16_t fieldCode;  // 0: none (117.5 degrees); 1070: the 107-degree lens
     float halfAngle;
-  } cases[] = {{EQRECT_BLEND_UD, 0, 117.5f}, {EQRECT_SHARP_UD, 1070, 107.0f}, {EQRECT_BLEND_FB, 1175, 117.5f},
+  } cases[] = {{EQRECT_BLEND_UD, 0, 117.5f},
+               {EQRECT_SHARP_UD, 1070, 107.0f},
+               {EQRECT_BLEND_FB, 1175, 117.5f},
                {EQRECT_SHARP_FB, 1070, 107.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(ExpansionModeName(c.mode));
@@ -339,8 +343,8 @@ TEST_F(PanoramaGpuTest, LensShadingBrightensTowardsTheRim) {
   const auto grey = Uniform(100, 100, 100);
   rig.Feed(grey, &grey, kLens * 4);
   const auto pano = rig.Panorama();
-  const uint8_t axis = pano[(static_cast<size_t>(2) * kPanoW + 100) * 4 + 1];   // lat 88: near lens 0's axis
-  const uint8_t rim = pano[(static_cast<size_t>(80) * kPanoW + 100) * 4 + 1];   // lat 10: near its rim
+  const uint8_t axis = pano[(static_cast<size_t>(2) * kPanoW + 100) * 4 + 1];     // lat 88: near lens 0's axis
+  const uint8_t rim = pano[(static_cast<size_t>(80) * kPanoW + 100) * 4 + 1];     // lat 10: near its rim
   const uint8_t plain = pano[(static_cast<size_t>(100) * kPanoW + 100) * 4 + 1];  // lens 1, shading off
   EXPECT_NEAR(axis, 100, 2);
   EXPECT_GT(rim, 110);

@@ -103,9 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MoveViewSigned", RC_MOVE_VIEW, Neg(-5), 3, 1, 0, {{"MoveView", -1, -5.0f, 3.0f}}},
         Case{"SetViewPosition", RC_SET_VIEW_POSITION, 1, 3, 4, 0, {{"SetViewPosition", -1, 0.25f, 0.75f}}},
         Case{"RollMinus90Lens1", RC_SET_ROLL, 1, Neg(-90), 1, 0, {{"SetRoll", 1, kRollMinus90}}},
-        Case{"RollUnsignedDenominator", RC_SET_ROLL, 0, 90, 0xFFFFFFFFu, 0,
-             {{"SetRoll", 0,
-               float(double(float(90.0 / 4294967295.0)) / 360.0 * 6.2831854820251465)}}},
+        Case{"RollUnsignedDenominator",
+             RC_SET_ROLL,
+             0,
+             90,
+             0xFFFFFFFFu,
+             0,
+             {{"SetRoll", 0, float(double(float(90.0 / 4294967295.0)) / 360.0 * 6.2831854820251465)}}},
         Case{"RadiusCoefLowByteLens", RC_SET_RADIUS_COEF, 0x101, 150, 100, 0, {{"SetRadiusCoef", 1, 1.5f}}},
         Case{"Contrast", RC_SET_CONTRAST, 150, 100, 0, 0, {{"SetContrast", -1, 1.5f}}},
         Case{"Brightness", RC_SET_BRIGHTNESS, 80, 100, 0, 0, {{"SetBrightness", -1, 0.8f}}},
@@ -119,16 +123,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LensShadingOff", RC_SET_LENS_SHADING, 0, 0, 0, 0, {{"SetLensShading", 0, 0.0f}}},
         Case{"ResetExpanderPassesFlag", RC_RESET_EXPANDER, 7, 0, 0, 0, {{"ResetView", -1, 1.0f}}},
         Case{"ResetViewThenDraws", RC_RESET_VIEW, 0, 0, 0, 0, {{"ResetPanTiltZoom"}}},
-        Case{"SetBufferLens0", RC_SET_BUFFER, 0x100, 0x1000, 11520, 0,
+        Case{"SetBufferLens0",
+             RC_SET_BUFFER,
+             0x100,
+             0x1000,
+             11520,
+             0,
              {{"SampleColour", 0, 11520.0f}, {"CopyTexture", 0, 11520.0f, 0.0f}}},
-        Case{"SetBufferSizeSigned", RC_SET_BUFFER_SIZE, 64, 48, 3840, 1920,
+        Case{"SetBufferSizeSigned",
+             RC_SET_BUFFER_SIZE,
+             64,
+             48,
+             3840,
+             1920,
              {{"SetViewSize", -1, 64.0f, 48.0f}, {"SetOutputSize", -1, 3840.0f, 1920.0f}}},
         Case{"SetBufferSizeNegativeWidth", RC_SET_BUFFER_SIZE, Neg(-64), 48, 3840, 1920, {}},
         Case{"SetBufferSizeZeroPanorama", RC_SET_BUFFER_SIZE, 64, 48, 0, 1920, {}},
         Case{"SetBufferNoThirdLens", RC_SET_BUFFER, 2, 0x1000, 11520, 0, {}},
         // A zero divisor makes no value: the command is dropped, nothing becomes inf or NaN.
-        Case{"ZoomByZero", RC_ZOOM, 1, 0, 0, 0, {}},
-        Case{"SetZoomByZero", RC_SET_ZOOM, 1, 0, 0, 0, {}},
+        Case{"ZoomByZero", RC_ZOOM, 1, 0, 0, 0, {}}, Case{"SetZoomByZero", RC_SET_ZOOM, 1, 0, 0, 0, {}},
         Case{"MoveViewByZero", RC_MOVE_VIEW, 5, 3, 0, 0, {}},
         Case{"SetViewPositionByZero", RC_SET_VIEW_POSITION, 1, 3, 0, 0, {}},
         Case{"RollByZero", RC_SET_ROLL, 1, Neg(-90), 0, 0, {}},
@@ -136,12 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ContrastByZero", RC_SET_CONTRAST, 150, 0, 0, 0, {}},
         Case{"BrightnessByZero", RC_SET_BRIGHTNESS, 0, 0, 0, 0, {}},
         Case{"SaturationByZero", RC_SET_SATURATION, 100, 0, 0, 0, {}},
-        Case{"SharpenByZero", RC_SET_SHARPEN, 1, 0, 0, 0, {}},
-        Case{"BlurByZero", RC_SET_BLUR, 3, 0, 0, 0, {}},
-        Case{"IdZeroIgnored", 0, 1, 2, 3, 4, {}},
-        Case{"IdOneIgnored", 1, 1, 2, 3, 4, {}},
-        Case{"Id33Ignored", 33, 1, 2, 3, 4, {}},
-        Case{"HugeIdIgnored", 100000, 1, 2, 3, 4, {}}),
+        Case{"SharpenByZero", RC_SET_SHARPEN, 1, 0, 0, 0, {}}, Case{"BlurByZero", RC_SET_BLUR, 3, 0, 0, 0, {}},
+        Case{"IdZeroIgnored", 0, 1, 2, 3, 4, {}}, Case{"IdOneIgnored", 1, 1, 2, 3, 4, {}},
+        Case{"Id33Ignored", 33, 1, 2, 3, 4, {}}, Case{"HugeIdIgnored", 100000, 1, 2, 3, 4, {}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(RenderCommands, LensOffsetRecordIsAppliedAndFreed) {
@@ -280,8 +290,8 @@ TEST(RenderCommands, PictureCommandsWaitForTheirSharedBlockMutex) {
 }
 
 TEST(RendererHelpers, NextPowerOfTwo) {
-  const std::pair<uint16_t, uint16_t> table[] = {{0, 1},       {1, 1},       {2, 2},       {3, 4},
-                                                 {1440, 2048}, {1920, 2048}, {2048, 2048}, {2049, 4096},
+  const std::pair<uint16_t, uint16_t> table[] = {{0, 1},       {1, 1},       {2, 2},         {3, 4},
+                                                 {1440, 2048}, {1920, 2048}, {2048, 2048},   {2049, 4096},
                                                  {2880, 4096}, {960, 1024},  {16385, 32768}, {32767, 32768}};
   for (auto [n, p] : table) EXPECT_EQ(NextPowerOfTwo(n), p) << n;
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "renderer/BaseExpander.h"
-#include "tests/TestEnv.h"
 #include "renderer/RenderThread.h"
+#include "tests/TestEnv.h"
 
 namespace {
 
@@ -47,7 +47,9 @@ class GuardedBytes {
   ~GuardedBytes() {
     if (base_ != nullptr) munmap(base_, span_);
   }
-  uint8_t* data() const { return base_ == nullptr ? nullptr : base_ + (span_ - static_cast<size_t>(sysconf(_SC_PAGESIZE))) - bytes_; }
+  uint8_t* data() const {
+    return base_ == nullptr ? nullptr : base_ + (span_ - static_cast<size_t>(sysconf(_SC_PAGESIZE))) - bytes_;
+  }
 
  private:
   size_t bytes_;
@@ -57,8 +59,7 @@ class GuardedBytes {
 
 // The dispatcher on this thread (the GL context is this thread's) with a device,
 // a mode, the buffer sizes and two square lens inputs of `lens` pixels.
-bool SetUpRenderer(CRenderThread& t, platform::ViewId view, int32_t mode, uint16_t outW, uint16_t outH,
-                   uint16_t lens) {
+bool SetUpRenderer(CRenderThread& t, platform::ViewId view, int32_t mode, uint16_t outW, uint16_t outH, uint16_t lens) {
   t.Renderer()->SetDrivers(platform::GpuDriver::Software, false);
   Send(t, RC_INITIALIZE, view);
   if (t.Renderer()->Device() == nullptr) return false;
@@ -89,9 +90,9 @@ TEST(RenderThreadGpu, SmallerPicturesThanTheFrameSizeAreNotReadPastTheirEnd) {
     Send(t, RC_SET_BUFFER, 0, reinterpret_cast<uintptr_t>(half.data()), 800, halfBytes);
     std::vector<uint8_t> tex(256 * 256 * 4);
     auto* device = t.Renderer()->Device();
-    ASSERT_EQ(device->ReadPixels(t.Renderer()->InputTexture(0), platform::Rect{0, 0, 256, 256}, tex.data(), 1024,
-                                 tex.size()),
-              S_OK);
+    ASSERT_EQ(
+        device->ReadPixels(t.Renderer()->InputTexture(0), platform::Rect{0, 0, 256, 256}, tex.data(), 1024, tex.size()),
+        S_OK);
     EXPECT_EQ(tex[99 * 1024], 0x42);
     EXPECT_EQ(tex[99 * 1024 + 799], 0x42);
     EXPECT_NE(tex[100 * 1024], 0x42);
@@ -101,9 +102,9 @@ TEST(RenderThreadGpu, SmallerPicturesThanTheFrameSizeAreNotReadPastTheirEnd) {
     ASSERT_NE(narrow.data(), nullptr);
     std::memset(narrow.data(), 0x24, 100 * 4 * 100);
     Send(t, RC_SET_BUFFER, 1, reinterpret_cast<uintptr_t>(narrow.data()), 400, 0);
-    ASSERT_EQ(device->ReadPixels(t.Renderer()->InputTexture(1), platform::Rect{0, 0, 256, 256}, tex.data(), 1024,
-                                 tex.size()),
-              S_OK);
+    ASSERT_EQ(
+        device->ReadPixels(t.Renderer()->InputTexture(1), platform::Rect{0, 0, 256, 256}, tex.data(), 1024, tex.size()),
+        S_OK);
     EXPECT_NE(tex[0], 0x24);
     Send(t, RC_RENDER);
   }
@@ -165,7 +166,7 @@ TEST(RenderThreadGpu, PostingHelpersReachTheRenderer) {
   EXPECT_EQ(t->Renderer()->FrameSize(0), (FrameSize16{320, 160}));
   EXPECT_EQ(t->Renderer()->FrameSize(1), (FrameSize16{96, 48}));
   EXPECT_FLOAT_EQ(t->Renderer()->LensAngle(), 17.0f);  // lens 1's code, the last set
-  PostSetExpMode(-1);                                   // no mode: nothing changes
+  PostSetExpMode(-1);                                  // no mode: nothing changes
   ASSERT_TRUE(t->SendMsg(RC_GET_EXP_MODE, reinterpret_cast<uintptr_t>(&mode)));
   EXPECT_EQ(mode, EQRECT_SHARP_FB);
   t->Stop();
@@ -176,10 +177,8 @@ TEST(RenderThreadGpu, PostingHelpersReachTheRenderer) {
 TEST(RenderThreadGpu, ExportPicturesKeepTheExportSizeAndTheirBuffer) {
   CBaseExpander::ResetProcessValues();
   int presented = 0;
-  platform::ViewId view =
-      platform::RegisterView(120, 68, [&](platform::ViewId, std::shared_ptr<const platform::PresentedPicture>) {
-        ++presented;
-      });
+  platform::ViewId view = platform::RegisterView(
+      120, 68, [&](platform::ViewId, std::shared_ptr<const platform::PresentedPicture>) { ++presented; });
   {
     CRenderThread t;  // the dispatcher on this thread; the GL context is this thread's
     t.Renderer()->SetDrivers(platform::GpuDriver::Software, false);

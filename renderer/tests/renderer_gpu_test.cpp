@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "renderer/BaseExpander.h"
-#include "tests/TestEnv.h"
 #include "renderer/EffectVars.h"
 #include "renderer/QuorvanD3D.h"
+#include "tests/TestEnv.h"
 
 using namespace platform;
 
@@ -135,16 +135,26 @@ TEST_F(EffectFixture, EveryPassCompilesAndEveryVariableIsThere) {
   const struct {
     const char* name;
     GpuVarType type;
-  } vars[] = {{"matWVP", GpuVarType::Float4x4},  {"tex0", GpuVarType::Texture},
-              {"texWidth", GpuVarType::Int},     {"texHeight", GpuVarType::Int},
-              {"alpha", GpuVarType::Float},      {"contrast", GpuVarType::Float},
-              {"brightness", GpuVarType::Float}, {"saturation", GpuVarType::Float},
-              {"filter", GpuVarType::FloatArray}, {"inversed", GpuVarType::Bool},
-              {"alpha_from_angle", GpuVarType::Int}, {"half_transition_angle", GpuVarType::Float},
-              {"actualImageAreaU", GpuVarType::Float}, {"actualImageAreaV", GpuVarType::Float},
-              {"offsetX", GpuVarType::Float},    {"offsetY", GpuVarType::Float},
-              {"radiusCoef", GpuVarType::Float}, {"roll", GpuVarType::Float},
-              {"lscType", GpuVarType::Int},      {"wbCoef", GpuVarType::Float4}};
+  } vars[] = {{"matWVP", GpuVarType::Float4x4},
+              {"tex0", GpuVarType::Texture},
+              {"texWidth", GpuVarType::Int},
+              {"texHeight", GpuVarType::Int},
+              {"alpha", GpuVarType::Float},
+              {"contrast", GpuVarType::Float},
+              {"brightness", GpuVarType::Float},
+              {"saturation", GpuVarType::Float},
+              {"filter", GpuVarType::FloatArray},
+              {"inversed", GpuVarType::Bool},
+              {"alpha_from_angle", GpuVarType::Int},
+              {"half_transition_angle", GpuVarType::Float},
+              {"actualImageAreaU", GpuVarType::Float},
+              {"actualImageAreaV", GpuVarType::Float},
+              {"offsetX", GpuVarType::Float},
+              {"offsetY", GpuVarType::Float},
+              {"radiusCoef", GpuVarType::Float},
+              {"roll", GpuVarType::Float},
+              {"lscType", GpuVarType::Int},
+              {"wbCoef", GpuVarType::Float4}};
   for (const auto& v : vars) {
     GpuEffectVariable* var = effect->GetVariableByName(v.name);
     ASSERT_TRUE(var->IsValid()) << v.name;
@@ -231,10 +241,11 @@ TEST_F(EffectFixture, LoaderReportsMissingShortAndBrokenFiles) {
   const std::string noPass0 = TempPath("nopass0.dat");
   f = std::fopen(noPass0.c_str(), "wb");
   ASSERT_TRUE(f);
-  std::fputs("QVEFFECT 1\ntechnique MyShader\ninput POSITION vec3 inPosition\nvertex 2\n"
-             "void main() { gl_Position = vec4(inPosition, 1.0); }\nend\nfragment 2\n"
-             "out vec4 c;\nvoid main() { c = vec4(1.0); }\nend\n",
-             f);
+  std::fputs(
+      "QVEFFECT 1\ntechnique MyShader\ninput POSITION vec3 inPosition\nvertex 2\n"
+      "void main() { gl_Position = vec4(inPosition, 1.0); }\nend\nfragment 2\n"
+      "out vec4 c;\nvoid main() { c = vec4(1.0); }\nend\n",
+      f);
   std::fclose(f);
   EXPECT_EQ(CBaseExpander::CreateEffectFromFile(noPass0.c_str(), device.get(), &e, &l), E_INVALIDARG);
   EXPECT_FALSE(e);
@@ -321,7 +332,7 @@ TEST_F(RendererFixture, InputTexturesAreRoundedUpToPowersOfTwo) {
   EXPECT_FALSE(r.SetInputs({1920, 960}, {1, 2048}, {1175, 10}, {0, 0}));  // no expander yet
   EXPECT_EQ(r.TexSize(0), (FrameSize16{2048, 1024}));
   EXPECT_EQ(r.TexSize(1), (FrameSize16{1, 2048}));
-  EXPECT_EQ(r.LensAngle(), -1.0f);  // the last lens set wins
+  EXPECT_EQ(r.LensAngle(), -1.0f);                                            // the last lens set wins
   EXPECT_FALSE(r.SetInputs({1920, 960}, {1, 2048}, {1175, 10}, {1070, 10}));  // same sizes: nothing
   EXPECT_EQ(r.LensAngle(), -1.0f);
   EXPECT_FALSE(r.SetInputs({1920, 960}, {1, 1024}, {0, 0}, {1175, 10}));

@@ -249,8 +249,8 @@ TEST_F(Recovery, CalibrationViewsOutliveModeChanges) {
     int presentsPerRender;  // both calibration views, or none
   };
   const Step steps[] = {
-      {EQRECT_BLEND_UD, false, 2}, {EQRECT_SHARP_UD, false, 2}, {EQRECT_SHARP_FB, false, 2},
-      {EQRECT_SINGLE, false, 0},  // one picture, no lens previews at all
+      {EQRECT_BLEND_UD, false, 2}, {EQRECT_SHARP_UD, false, 2},
+      {EQRECT_SHARP_FB, false, 2}, {EQRECT_SINGLE, false, 0},  // one picture, no lens previews at all
       {EQRECT_BLEND_FB, false, 2}, {EQRECT_BLEND_UD, true, 0},
   };
   for (const Step& s : steps) {

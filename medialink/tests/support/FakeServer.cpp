@@ -7,18 +7,14 @@
 #include <cstring>
 
 #include "kit/PipeName.h"
+#include "protocol/EncoderFileMap.h"
+#include "protocol/PipeNames.h"
 
 namespace mltest {
 
 namespace {
 
-std::string EncoderName(DWORD id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "QVFSENCFM%08X", static_cast<unsigned>(id));
-  return name;
-}
-
-std::string SocketName(DWORD id, bool inbound) { return PipeSocketName(MakePipeName(u"decode", inbound, id)); }
+std::string SocketName(DWORD id, bool inbound) { return PipeSocketName(MakePipeName(kPipeBaseName, inbound, id)); }
 
 }  // namespace
 
@@ -43,10 +39,11 @@ bool FakeServer::Start(std::string* error) {
     if (!body_) return false;
   }
   if (options_.createEncoder) {
-    encoder_ = platform::SharedMemory::Create(EncoderName(id_), 4096, error);
+    encoder_ = platform::SharedMemory::Create(MakeEncoderFileMapName(id_), 4096, error);
     if (!encoder_) return false;
   }
-  if (!listenOut_.Listen(SocketName(id_, false), error) || !listenIn_.Listen(SocketName(id_, true), error)) return false;
+  if (!listenOut_.Listen(SocketName(id_, false), error) || !listenIn_.Listen(SocketName(id_, true), error))
+    return false;
   thread_ = std::thread([this] { Serve(); });
   return true;
 }
@@ -130,7 +127,8 @@ void FakeServer::Serve() {
       int delay = 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        log_.push_back({request.type, request.replyFlag, std::vector<uint8_t>(request.payload, request.payload + kPipePayloadSize)});
+        log_.push_back({request.type, request.replyFlag,
+                        std::vector<uint8_t>(request.payload, request.payload + kPipePayloadSize)});
         auto h = handlers_.find(request.type);
         if (h != handlers_.end()) handler = h->second;
         auto d = delays_.find(request.type);
@@ -177,8 +175,7 @@ void FakeServer::WritePicture(int number) {
 bool FakeServer::DefaultReply(const PipeMessage& request, PipeMessage* reply) {
   const FakeMovie& m = options_.movie;
   switch (request.type) {
-    case ReqClose:
-      return true;  // the last block: reply 0
+    case ReqClose: return true;  // the last block: reply 0
     case ReqGetMovieInfo: {
       MovieInfo info = ReadPayload<MovieInfo>(request);
       info.width = m.width;
@@ -197,7 +194,7 @@ bool FakeServer::DefaultReply(const PipeMessage& request, PipeMessage* reply) {
       FileMapNames names{};
       std::snprintf(names.entries[0].name, 32, "%s", MakeBodyFileMapName(id_).c_str());
       names.entries[0].size = static_cast<int32_t>(BodySizeFor(m));
-      std::snprintf(names.entries[1].name, 32, "%s", EncoderName(id_).c_str());
+      std::snprintf(names.entries[1].name, 32, "%s", MakeEncoderFileMapName(id_).c_str());
       names.entries[1].size = 4096;
       if (options_.nameMissingBlock) {
         std::snprintf(names.entries[2].name, 32, "QVMISSING%08X", static_cast<unsigned>(id_));
@@ -222,15 +219,9 @@ bool FakeServer::DefaultReply(const PipeMessage& request, PipeMessage* reply) {
       WritePayload(*reply, SeekFramesFor(position.num, position.den));
       return true;
     }
-    case ReqExportStart:
-      WritePayload(*reply, ExportStartReply{1});
-      return true;
-    case ReqAudioSync:
-      WritePayload(*reply, AudioSyncResult{{{12, 30}, {0, 1}}});
-      return true;
-    case ReqExportFrame:
-      WritePayload(*reply, ExportStepResult{1, 50});
-      return true;
+    case ReqExportStart: WritePayload(*reply, ExportStartReply{1}); return true;
+    case ReqAudioSync: WritePayload(*reply, AudioSyncResult{{{12, 30}, {0, 1}}}); return true;
+    case ReqExportFrame: WritePayload(*reply, ExportStepResult{1, 50}); return true;
     case ReqPlayNextFrame: {
       int number;
       {
@@ -250,8 +241,7 @@ bool FakeServer::DefaultReply(const PipeMessage& request, PipeMessage* reply) {
       WritePayload(*reply, PlayNextFrameReply{0});
       return true;
     }
-    default:
-      return false;  // 5, 9, 10, 12, 13 have no reply
+    default: return false;  // 5, 9, 10, 12, 13 have no reply
   }
 }
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "mediaserver/BodyPlayHeader.h"
-#include "mediaserver/Protocol.h"
 #include "platform/os/NamedPipe.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/Types.h"
+#include "protocol/BodyPlayHeader.h"
+#include "protocol/Protocol.h"
 
 namespace mltest {
 
@@ -30,7 +30,7 @@ struct FakeMovie {
   int channels = 2;             // 0: no sound
   int sampleRate = 48000;
   int sampleFramesPerPicture = 1600;
-  int64_t duration = 30;        // in time-base units
+  int64_t duration = 30;  // in time-base units
   int64_t timeBaseDen = 30;
 };
 

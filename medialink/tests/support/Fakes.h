@@ -14,15 +14,15 @@
 #include "medialink/MediaOwner.h"
 #include "medialink/PresentClock.h"
 #include "medialink/RenderSink.h"
-#include "platform/audio/SilentAudioDevice.h"
+#include "platform/audio/AudioDevice.h"
 
 namespace mltest {
 
 struct OwnerMessage {
   UINT message;
   WPARAM wParam;
-  LPARAM lParam;           // for WM_APP_FRAME_READY: 0, the block's content is in frames
-  SeekReply frames{};      // the frame numbers of a WM_APP_FRAME_READY
+  LPARAM lParam;       // for WM_APP_FRAME_READY: 0, the block's content is in frames
+  SeekReply frames{};  // the frame numbers of a WM_APP_FRAME_READY
 };
 
 // Takes every message (freeing WM_APP_FRAME_READY's block as the frame does).
@@ -45,9 +45,9 @@ class FakeOwner : public IMediaOwner {
 class FakeSink : public IRenderSink {
  public:
   struct Command {
-    int id;        // 10 RC_SET_BUFFER, 5 RC_RENDER
-    int64_t when;  // the clock's reading, when a clock is given
-    int firstByte; // RC_SET_BUFFER: the picture's first byte
+    int id;         // 10 RC_SET_BUFFER, 5 RC_RENDER
+    int64_t when;   // the clock's reading, when a clock is given
+    int firstByte;  // RC_SET_BUFFER: the picture's first byte
   };
   explicit FakeSink(IPresentClock* clock = nullptr) : clock_(clock) {}
   bool SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) override;
@@ -83,23 +83,36 @@ class FakeClock : public IPresentClock {
   std::vector<int64_t> waits_;
 };
 
-// The silent sound device, counting the bytes it is given.
-class CountingAudioDevice : public platform::SilentAudioDevice {
+// The silent sound device, counting the bytes it is given. It wraps the
+// device rather than deriving from it: the device's worker runs from the end
+// of its constructor on and must never see a derived part still being built.
+class CountingAudioDevice final : public platform::AudioDevice {
  public:
   CountingAudioDevice(const platform::PcmFormat& format, platform::AudioDoneCallback done, std::atomic<size_t>* bytes)
-      : SilentAudioDevice(format, std::move(done)), bytes_(bytes) {}
+      : AudioDevice(format, [](void*) {}), inner_(OpenSilent(format, std::move(done))), bytes_(bytes) {}
   bool Write(const void* data, size_t n, void* cookie) override {
     *bytes_ += n;
-    return SilentAudioDevice::Write(data, n, cookie);
+    return inner_ && inner_->Write(data, n, cookie);
   }
+  bool Pause() override { return inner_ && inner_->Pause(); }
+  bool Restart() override { return inner_ && inner_->Restart(); }
+  void Reset() override {
+    if (inner_) inner_->Reset();
+  }
+  bool IsSilent() const override { return true; }
   // A device factory for CAudioPlayer / CMediaCtrl::Options that counts into bytes.
   static auto Factory(std::atomic<size_t>* bytes) {
-    return [bytes](const platform::PcmFormat& format, platform::AudioDoneCallback done) -> std::unique_ptr<platform::AudioDevice> {
+    return [bytes](const platform::PcmFormat& format,
+                   platform::AudioDoneCallback done) -> std::unique_ptr<platform::AudioDevice> {
       return std::make_unique<CountingAudioDevice>(format, std::move(done), bytes);
     };
   }
 
+ protected:
+  size_t PlaySome(const uint8_t*, size_t) override { return 0; }  // no worker of its own
+
  private:
+  std::unique_ptr<platform::AudioDevice> inner_;
   std::atomic<size_t>* bytes_;
 };
 

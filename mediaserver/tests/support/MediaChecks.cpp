@@ -178,11 +178,14 @@ std::string ExifSphericalTags(const std::string& path) {
 }
 
 std::string BeepMovie() {
-  return MakeFixture("mediaserver-beep-v1.mp4",
-                     {"-f", "lavfi", "-i", "testsrc=size=128x128:rate=30:duration=4", "-f", "lavfi", "-i",
-                      "aevalsrc=exprs='0.8*sin(2*PI*1000*t)*between(t,2,2.2)':s=48000:c=stereo:d=4", "-map",
-                      "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                      "-c:a", "aac", "-shortest"});
+  return MakeFixture(
+      "mediaserver-beep-v1.mp4",
+      {"-f",       "lavfi",   "-i",      "testsrc=size=128x128:rate=30:duration=4",
+       "-f",       "lavfi",   "-i",      "aevalsrc=exprs='0.8*sin(2*PI*1000*t)*between(t,2,2.2)':s=48000:c=stereo:d=4",
+       "-map",     "0:v",     "-map",    "1:a",
+       "-c:v",     "libx264", "-preset", "ultrafast",
+       "-pix_fmt", "yuv420p", "-c:a",    "aac",
+       "-shortest"});
 }
 
 std::string SyncPairMovie(SyncSound kind) {
@@ -208,8 +211,8 @@ std::string SyncPairMovie(SyncSound kind) {
     }
     args.insert(args.end(), {"-c:a", "aac"});
   }
-  args.insert(args.end(), {"-frames:v", std::to_string(kSyncMovieFrames), "-c:v", "libx264", "-preset",
-                           "ultrafast", "-pix_fmt", "yuv420p", "-bf", "0"});
+  args.insert(args.end(), {"-frames:v", std::to_string(kSyncMovieFrames), "-c:v", "libx264", "-preset", "ultrafast",
+                           "-pix_fmt", "yuv420p", "-bf", "0"});
   return MakeFixture("mediaserver-sync-chirp-" + name + "-v1.mp4", args);
 }
 

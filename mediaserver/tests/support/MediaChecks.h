@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace mstest {
 
@@ -20,9 +20,9 @@ struct DecodedMovie {
   double videoEnd = 0;         // seconds: the last picture's time plus its duration
   double firstBright = -1;     // seconds: the first picture whose centre is nearly white
   bool hasSound = false;
-  double soundStart = 0;       // seconds
+  double soundStart = 0;  // seconds
   double soundEnd = 0;
-  double firstLoud = -1;       // seconds: the first sample above 0.3 (planar float sound)
+  double firstLoud = -1;  // seconds: the first sample above 0.3 (planar float sound)
 
   // The most pictures from one key frame to the next (or to the end); -1
   // when the first picture is not a key frame.

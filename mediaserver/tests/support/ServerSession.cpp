@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "mediaserver/BodyFileMap.h"
 #include "platform/os/Text.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/PipeNames.h"
 #include "tests/TestEnv.h"
 
 extern char** environ;
@@ -48,7 +49,7 @@ bool ServerSession::Start(std::string* error) {
   process_ = platform::Process::Spawn(ServerPath(), {std::to_string(::getpid())}, error);
   if (!process_) return false;
   client_.SetConnectRetry(100, 20);
-  if (!client_.Connect(u"decode", static_cast<DWORD>(::getpid()))) {
+  if (!client_.Connect(kPipeBaseName, static_cast<DWORD>(::getpid()))) {
     if (error) *error = "cannot connect to the server";
     return false;
   }
@@ -68,8 +69,8 @@ bool ServerSession::Send(int32_t type, const void* payload, size_t size) {
 bool ServerSession::Receive(PipeMessage* reply, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0 || !client_.WaitReadable(static_cast<int>(left.count()))) return false;
     if (!client_.Read(reply)) return false;
     if (reply->type == RepFilmStripOpened || reply->type == RepThumbnailStored) continue;
@@ -102,8 +103,8 @@ bool ServerSession::Probe(const std::string& path, int32_t tag, MovieInfo* info)
   return true;
 }
 
-bool ServerSession::OpenFiles(const std::string& path0, const std::string& path1,
-                              FileOpenReply* out, int64_t offset0, int64_t offset1) {
+bool ServerSession::OpenFiles(const std::string& path0, const std::string& path1, FileOpenReply* out, int64_t offset0,
+                              int64_t offset1) {
   FileOpenRequest request;
   std::memset(&request, 0, sizeof(request));
   if (!SetPathField(request.files[0].path, path0)) return false;
@@ -135,8 +136,8 @@ const uint8_t* ServerSession::BodyView() {
   if (!body_) {
     FileMapNames names;
     if (!FileMaps(&names)) return nullptr;
-    body_ = platform::SharedMemory::Open(names.entries[0].name, kBodyFileMapSize,
-                                         platform::SharedMemory::Access::ReadOnly);
+    body_ =
+        platform::SharedMemory::Open(names.entries[0].name, kBodyFileMapSize, platform::SharedMemory::Access::ReadOnly);
     if (!body_) return nullptr;
   }
   return static_cast<const uint8_t*>(body_->data());
@@ -151,12 +152,10 @@ bool ServerSession::Close() {
   return gotZero;
 }
 
-bool ServerSession::WaitServerEnd(int timeoutMs, int* status) {
-  return process_ && process_->Wait(timeoutMs, status);
-}
+bool ServerSession::WaitServerEnd(int timeoutMs, int* status) { return process_ && process_->Wait(timeoutMs, status); }
 
-std::string RunAndCapture(const std::string& program, const std::vector<std::string>& args,
-                          int* exitCode, int timeoutMs) {
+std::string RunAndCapture(const std::string& program, const std::vector<std::string>& args, int* exitCode,
+                          int timeoutMs) {
   *exitCode = -1;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {};
@@ -180,8 +179,8 @@ std::string RunAndCapture(const std::string& program, const std::vector<std::str
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   char buf[256];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fds[0], POLLIN, 0};
     if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
     ssize_t n = ::read(fds[0], buf, sizeof(buf));

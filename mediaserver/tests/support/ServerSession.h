@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kit/PipeClient.h"
-#include "mediaserver/Protocol.h"
 #include "platform/os/Process.h"
 #include "platform/os/SharedMemory.h"
+#include "protocol/Protocol.h"
 
 namespace mstest {
 
@@ -47,8 +47,8 @@ class ServerSession {
 
   // The requests the tests make most.
   bool Probe(const std::string& path, int32_t tag, MovieInfo* info);
-  bool OpenFiles(const std::string& path0, const std::string& path1, FileOpenReply* reply,
-                 int64_t offset0 = 0, int64_t offset1 = 0);
+  bool OpenFiles(const std::string& path0, const std::string& path1, FileOpenReply* reply, int64_t offset0 = 0,
+                 int64_t offset1 = 0);
   bool Seek(int64_t num, int64_t den, SeekReply* reply);  // reply may be NULL
   bool FileMaps(FileMapNames* names);
 
@@ -72,8 +72,8 @@ class ServerSession {
 
 // Runs program with args, waits up to timeoutMs and returns what it wrote to
 // standard output; *exitCode its exit code (-1 when it did not end normally).
-std::string RunAndCapture(const std::string& program, const std::vector<std::string>& args,
-                          int* exitCode, int timeoutMs = 10000);
+std::string RunAndCapture(const std::string& program, const std::vector<std::string>& args, int* exitCode,
+                          int timeoutMs = 10000);
 
 // The UTF-16 form of a UTF-8 path, copied into a 260-unit field (false when it
 // does not fit).

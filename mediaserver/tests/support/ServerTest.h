@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "mediaserver/BodyFileMap.h"
-#include "mediaserver/Protocol.h"
 #include "mediaserver/tests/support/ServerSession.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/Protocol.h"
 #include "tests/TestEnv.h"
 
 namespace mstest {

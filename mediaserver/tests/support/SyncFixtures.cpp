@@ -32,10 +32,19 @@ std::string SyncMovie(bool delayed) {
   const std::string expr = delayed ? "gt(t,0.4)*" + Tone("(t-0.4)") : Tone("t");
   // Made beside and moved into place, so a test running alongside never sees half a file.
   const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + ".mp4";
-  const std::vector<std::string> argv = {
-      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-      "testsrc2=s=256x256:r=30", "-f", "lavfi", "-i", "aevalsrc=exprs='" + expr + "|" + expr + "':s=48000:d=4",
-      "-frames:v", "120", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-c:a", "aac", "-shortest", tmp};
+  const std::vector<std::string> argv = {"ffmpeg",       "-nostdin",
+                                         "-hide_banner", "-loglevel",
+                                         "error",        "-y",
+                                         "-f",           "lavfi",
+                                         "-i",           "testsrc2=s=256x256:r=30",
+                                         "-f",           "lavfi",
+                                         "-i",           "aevalsrc=exprs='" + expr + "|" + expr + "':s=48000:d=4",
+                                         "-frames:v",    "120",
+                                         "-c:v",         "libx264",
+                                         "-preset",      "ultrafast",
+                                         "-bf",          "0",
+                                         "-c:a",         "aac",
+                                         "-shortest",    tmp};
   if (qvtest::RunProgram(argv) != 0) {
     std::filesystem::remove(tmp, ec);
     return {};

@@ -2,8 +2,8 @@
 // and plays nothing, which is enough to drive every path of the backend (open,
 // parameters, writes, pause, restart, reset, close) and its done reports.
 #include <chrono>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,13 +58,15 @@ TEST(AlsaDevice, BuffersComeBackOnceEachInOrderThroughPauseResetAndClose) {
   if (!device) GTEST_SKIP() << "ALSA's null device is not configured here";
   EXPECT_FALSE(device->IsSilent());
   std::vector<uint8_t> sound(20 * k50ms + 3);  // the last buffer ends in a partial sample frame
-  for (uintptr_t i = 0; i < 5; ++i) ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
+  for (uintptr_t i = 0; i < 5; ++i)
+    ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
   ASSERT_TRUE(log.WaitFor(5));
   EXPECT_EQ(log.Order(), Iota(1, 5));
 
   // Paused: nothing is played; after the restart everything is.
   ASSERT_TRUE(device->Pause());
-  for (uintptr_t i = 5; i < 8; ++i) ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
+  for (uintptr_t i = 5; i < 8; ++i)
+    ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(log.Order().size(), 5u);
   ASSERT_TRUE(device->Restart());
@@ -72,7 +74,8 @@ TEST(AlsaDevice, BuffersComeBackOnceEachInOrderThroughPauseResetAndClose) {
 
   // A reset while paused hands the queued buffers back before it returns.
   device->Pause();
-  for (uintptr_t i = 8; i < 11; ++i) ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
+  for (uintptr_t i = 8; i < 11; ++i)
+    ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
   device->Reset();
   EXPECT_EQ(log.Order(), Iota(1, 11));
   device->Restart();

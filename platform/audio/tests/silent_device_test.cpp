@@ -24,8 +24,10 @@ TEST(SilentDevice, OpenRefusesUnusableFormats) {
   const PcmFormat bad[] = {{0, 48000, 16}, {2, 0, 16}, {2, 48000, 0}, {2, 48000, 12}, {9, 48000, 16}};
   for (const PcmFormat& f : bad) {
     std::string error;
-    EXPECT_EQ(AudioDevice::Open(f, [](void*) {}, &error), nullptr) << f.channels << "/" << f.samplesPerSec << "/"
-                                                                   << f.bitsPerSample;
+    EXPECT_EQ(AudioDevice::Open(
+                  f, [](void*) {}, &error),
+              nullptr)
+        << f.channels << "/" << f.samplesPerSec << "/" << f.bitsPerSample;
     EXPECT_FALSE(error.empty());
   }
 }
@@ -43,7 +45,8 @@ TEST(SilentDevice, PlaysAtTheByteRateInOrder) {
   auto device = AudioDevice::OpenSilent(kStereo48k, log.Callback());
   ASSERT_NE(device, nullptr);
   const auto start = Clock::now();
-  for (uintptr_t i = 0; i < 4; ++i) ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
+  for (uintptr_t i = 0; i < 4; ++i)
+    ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
   ASSERT_TRUE(log.WaitFor(4));
   EXPECT_EQ(log.order, Iota(1, 4));
   // Buffer i comes back once (i + 1) x 50 ms have been played, not before.
@@ -77,7 +80,8 @@ TEST(SilentDevice, ResetReturnsEveryQueuedBufferBeforeItReturns) {
   std::vector<uint8_t> sound(10 * k50ms);
   auto device = AudioDevice::OpenSilent(kStereo48k, log.Callback());
   ASSERT_NE(device, nullptr);
-  for (uintptr_t i = 0; i < 10; ++i) ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
+  for (uintptr_t i = 0; i < 10; ++i)
+    ASSERT_TRUE(device->Write(sound.data() + i * k50ms, k50ms, reinterpret_cast<void*>(i + 1)));
   std::this_thread::sleep_for(std::chrono::milliseconds(75));
   const auto before = Clock::now();
   device->Reset();

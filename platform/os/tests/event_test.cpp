@@ -1,6 +1,9 @@
 #include "platform/os/Event.h"
 
+#include <atomic>
 #include <chrono>
+#include <iterator>
+#include <latch>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -56,7 +59,16 @@ TEST(Event, ManualResetReleasesAllWaiters) {
   Event e(true, false);
   std::atomic<int> released{0};
   std::thread waiters[4];
-  for (auto& w : waiters) w = std::thread([&] { if (e.Wait(5000)) ++released; });
+  // Every waiter is running and has seen the event unset before it is set.
+  std::latch ready(std::size(waiters) + 1);
+  for (auto& w : waiters) {
+    w = std::thread([&] {
+      EXPECT_FALSE(e.Wait(0));
+      ready.arrive_and_wait();
+      if (e.Wait(5000)) ++released;
+    });
+  }
+  ready.arrive_and_wait();
   e.Set();
   for (auto& w : waiters) w.join();
   EXPECT_EQ(released, 4);

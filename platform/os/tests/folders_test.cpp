@@ -1,8 +1,8 @@
 #include "platform/os/Folders.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 

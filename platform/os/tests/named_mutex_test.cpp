@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ScopedRuntimeDir.h"
 #include "tests/ChildProcess.h"
+#include "tests/ScopedRuntimeDir.h"
 
 namespace {
 

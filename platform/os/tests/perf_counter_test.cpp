@@ -28,10 +28,10 @@ TEST(PerfCounter, ArithmeticNeverOverflows) {
     int64_t v, num, den, want;
   } muldiv[] = {
       {3, 10'000'000, 3, 10'000'000},
-      {kMax / 2, 10'000'000, 10'000'000, kMax / 2},       // product far beyond 64 bits
-      {kMax, 3, 2, kMax},                                  // saturated
+      {kMax / 2, 10'000'000, 10'000'000, kMax / 2},  // product far beyond 64 bits
+      {kMax, 3, 2, kMax},                            // saturated
       {kMin, 3, 2, kMin},
-      {-7, 1, 2, -3},                                      // toward zero
+      {-7, 1, 2, -3},  // toward zero
       {5, 1, 0, 0},
   };
   for (const auto& c : muldiv) EXPECT_EQ(MulDiv64(c.v, c.num, c.den), c.want) << c.v << "*" << c.num << "/" << c.den;
@@ -39,11 +39,8 @@ TEST(PerfCounter, ArithmeticNeverOverflows) {
   struct {
     int64_t a, b, sum, diff;
   } addsub[] = {
-      {1, 2, 3, -1},
-      {kMax, 1, kMax, kMax - 1},
-      {kMin, -1, kMin, kMin + 1},
-      {kMax, kMin, -1, kMax},
-      {-5, kMax, kMax - 5, kMin},
+      {1, 2, 3, -1},          {kMax, 1, kMax, kMax - 1},  {kMin, -1, kMin, kMin + 1},
+      {kMax, kMin, -1, kMax}, {-5, kMax, kMax - 5, kMin},
   };
   for (const auto& c : addsub) {
     EXPECT_EQ(TickAdd(c.a, c.b), c.sum) << c.a << "+" << c.b;

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/Process.h"
-#include "tests/ScopedRuntimeDir.h"
 #include "tests/ChildProcess.h"
+#include "tests/ScopedRuntimeDir.h"
 
 namespace {
 
@@ -104,8 +104,7 @@ TEST(NamedPipe, PeerRule) {
     pid_t expected;
     bool allowed;
   } const cases[] = {
-      {1000, 42, 42, true}, {1000, 43, 42, false}, {1001, 42, 42, false},
-      {1000, 77, 0, true},  {0, 42, 42, false},
+      {1000, 42, 42, true}, {1000, 43, 42, false}, {1001, 42, 42, false}, {1000, 77, 0, true}, {0, 42, 42, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::PipePeerAllowed(c.peerUid, c.peerPid, 1000, c.expected), c.allowed)

@@ -54,11 +54,10 @@ const bool kChildMode = [] {
 std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 TEST(Process, ArgumentsReachTheChildUnchanged) {
-  const std::string out =
-      (std::filesystem::temp_directory_path() / ("qvargs-" + std::to_string(::getpid()))).string();
+  const std::string out = (std::filesystem::temp_directory_path() / ("qvargs-" + std::to_string(::getpid()))).string();
   const std::vector<std::string> args = {
-      "plain", "with space", "\"double quoted\"", "it's", "$HOME", "a\\b", "*", "; rm -rf x", "",
-      "tab\there", "\xE6\x97\xA5\xE6\x9C\xAC"};
+      "plain", "with space", "\"double quoted\"",       "it's", "$HOME", "a\\b", "*", "; rm -rf x",
+      "",      "tab\there",  "\xE6\x97\xA5\xE6\x9C\xAC"};
   std::vector<std::string> full = {"--qv-echo-args", out};
   full.insert(full.end(), args.begin(), args.end());
   std::string error;
@@ -103,9 +102,9 @@ TEST(Process, WaitKillAndExitCode) {
 }
 
 TEST(Process, ChildStartsWithDefaultSignalsWhateverTheStarterDoes) {
-  const std::string out =
-      (std::filesystem::temp_directory_path() / ("qvsig-" + std::to_string(::getpid()))).string();
-  struct sigaction ignore {}, oldPipe {};
+  const std::string out = (std::filesystem::temp_directory_path() / ("qvsig-" + std::to_string(::getpid()))).string();
+  struct sigaction ignore {
+  }, oldPipe{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &oldPipe);
   sigset_t term, oldMask;

@@ -59,7 +59,10 @@ TEST(RuntimeDir, RefusesUnsafeFolders) {
   const std::string link = base.path() + "/link";
   fs::create_directory_symlink(real, link);
   const std::string file = base.path() + "/file";
-  { FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  {
+    FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
   const std::string open = base.path() + "/open";
   fs::create_directory(open);
   ::chmod(open.c_str(), 0777);

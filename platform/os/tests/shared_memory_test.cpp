@@ -9,16 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ScopedRuntimeDir.h"
 #include "tests/ChildProcess.h"
+#include "tests/ScopedRuntimeDir.h"
 
 namespace {
 
 using platform::SharedMemory;
 
-std::string UniqueName(const char* what) {
-  return std::string("qvtest-") + what + "-" + std::to_string(::getpid());
-}
+std::string UniqueName(const char* what) { return std::string("qvtest-") + what + "-" + std::to_string(::getpid()); }
 
 bool ShmExists(const std::string& name) {
   struct stat st {};

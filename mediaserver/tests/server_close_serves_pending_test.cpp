@@ -13,11 +13,12 @@
 #include "mediaserver/AvPtr.h"
 #include "mediaserver/FrameDecoder.h"
 #include "mediaserver/PipeServer.h"
-#include "mediaserver/Protocol.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "platform/os/Process.h"
 #include "platform/os/UniqueFd.h"
+#include "protocol/PipeNames.h"
+#include "protocol/Protocol.h"
 #include "tests/ChildProcess.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
@@ -47,15 +48,15 @@ bool Send(CPipeClient& client, int32_t type) {
 
 // The pipe layer itself: a block that arrived before the client's process
 // ended is read; only then does the ended process end serving.
-TEST(CoreReviewServerClose, ABlockSentBeforeTheClientEndedIsStillRead) {
+TEST(ServerClose, ABlockSentBeforeTheClientEndedIsStillRead) {
   qvtest::ScopedRuntimeDir runtime;
   const DWORD id = static_cast<DWORD>(::getpid());
   CPipeServer server;
   BOOL opened = FALSE;
-  std::thread open([&] { opened = server.Open(u"decode", id); });
+  std::thread open([&] { opened = server.Open(kPipeBaseName, id); });
   CPipeClient client;
   client.SetConnectRetry(200, 10);
-  const BOOL connected = client.Connect(u"decode", id);
+  const BOOL connected = client.Connect(kPipeBaseName, id);
   open.join();
   ASSERT_TRUE(connected);
   ASSERT_TRUE(opened);
@@ -75,7 +76,7 @@ TEST(CoreReviewServerClose, ABlockSentBeforeTheClientEndedIsStillRead) {
 
 // End to end: the client starts an export, keeps the server busy with
 // ReqAudioSync, writes ReqClose and ends at once. The export file is complete.
-TEST(CoreReviewServerClose, CloseSentJustBeforeTheClientEndsCompletesTheExport) {
+TEST(ServerClose, CloseSentJustBeforeTheClientEndsCompletesTheExport) {
   qvtest::ScopedRuntimeDir runtime;
   const std::string movie0 = qvtest::FixturePath(FixtureId::Square);
   const std::string movie1 = qvtest::FixturePath(FixtureId::SquareBFrames);
@@ -86,7 +87,7 @@ TEST(CoreReviewServerClose, CloseSentJustBeforeTheClientEndsCompletesTheExport) 
     if (!go.Wait(20000)) return 2;
     CPipeClient client;
     client.SetConnectRetry(200, 20);
-    if (!client.Connect(u"decode", static_cast<DWORD>(::getpid()))) return 3;
+    if (!client.Connect(kPipeBaseName, static_cast<DWORD>(::getpid()))) return 3;
     FileOpenRequest open{};
     if (!mstest::SetPathField(open.files[0].path, movie0)) return 4;
     if (!mstest::SetPathField(open.files[1].path, movie1)) return 4;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "mediaserver/BodyPlayHeader.h"
 #include "mediaserver/FrameDecoderPlay.h"
+#include "protocol/BodyPlayHeader.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -86,7 +86,7 @@ std::string StereoThenMonoMovie() {
   return ec ? std::string() : path;
 }
 
-TEST(MediaReviewPlayback, SoundThatTurnsFromStereoToMonoStaysWithinItsRoom) {
+TEST(PlaybackChannelChange, SoundThatTurnsFromStereoToMonoStaysWithinItsRoom) {
   const std::string movie = StereoThenMonoMovie();
   ASSERT_FALSE(movie.empty());
   constexpr size_t kPicture = 256 * 256 * 4;

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/os/Types.h"
-
 constexpr int FILE_NUM = 2;
 constexpr uint32_t kBodyMaxWidth = 3840;
 constexpr uint32_t kBodyMaxHeight = 2880;
@@ -24,8 +22,8 @@ constexpr uint32_t kBodyFileMapSize = kBodyHeaderSize + 2 * kBodyMaxWidth * kBod
 static_assert(kBodyFileMapSize == 88473648);
 
 struct BodyFrameRecord {
-  int32_t offset;     // first byte of the picture from the start of the block
-  uint16_t width;     // 0: no picture
+  int32_t offset;  // first byte of the picture from the start of the block
+  uint16_t width;  // 0: no picture
   uint16_t height;
   uint16_t lineSize;  // bytes from one row to the next (width x 4)
   uint16_t reserved;  // not written
@@ -47,7 +45,7 @@ static_assert(offsetof(BodyFrameHeader, records[1]) == 20);
 static_assert(offsetof(BodyFrameHeader, reserved1) == 32);
 
 // "QVFSBDYFM" and the main program's process id as eight upper-case hex digits.
-inline std::string MakeBodyFileMapName(DWORD id) {
+inline std::string MakeBodyFileMapName(uint32_t id) {
   char name[32];
   std::snprintf(name, sizeof(name), "QVFSBDYFM%08X", static_cast<unsigned>(id));
   return name;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mediaserver/BodyDecoder.h"
-#include "mediaserver/BodyPlayHeader.h"
 #include "mediaserver/FrameDecoderPlay.h"
+#include "protocol/BodyPlayHeader.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -41,7 +41,7 @@ class ClockedPlayer : public CFrameDecoderPlay {
 // Single-file mode: a seek to a frame just after the one the last seek showed,
 // made after some pictures were played from there, shows that frame and not
 // one near where playback stopped.
-TEST(CoreReviewSeekAfterPlay, SingleFileSeekAfterPlaybackShowsTheFrameAskedFor) {
+TEST(SeekAfterPlayback, SingleFileSeekAfterPlaybackShowsTheFrameAskedFor) {
   qvtest::ScopedRuntimeDir runtime;
   CBodyDecoder body(NextId());
   ASSERT_TRUE(body.Valid());
@@ -75,7 +75,7 @@ TEST(CoreReviewSeekAfterPlay, SingleFileSeekAfterPlaybackShowsTheFrameAskedFor) 
 
 // Playback that fell behind its clock skips pictures nothing refers to; an
 // exact seek afterwards still decodes every picture and so reaches any frame.
-TEST(CoreReviewSeekAfterPlay, ExactSeekAfterLatePlaybackReachesEveryFrame) {
+TEST(SeekAfterPlayback, ExactSeekAfterLatePlaybackReachesEveryFrame) {
   ClockedPlayer player;
   ASSERT_TRUE(player.OpenUtf8(qvtest::FixturePath(FixtureId::WithSound)));
   AvFramePtr picture = MakeAvFrame();

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "mediaserver/MovieInfo.h"
+#include "protocol/MovieInfo.h"
+#include "protocol/PathUnits.h"
 
 // Request types (client to server); a reply carries its request's type.
 enum PipeRequestType : int32_t {
@@ -38,13 +39,12 @@ enum PipeReplyType : int32_t {
 
 constexpr size_t kPipeMessageSize = 1088;
 constexpr size_t kPipePayloadSize = 1072;
-constexpr size_t kPathUnits = 260;  // UTF-16 units, terminator included
 
 struct PipeMessage {
-  int32_t type;        // request or reply type; -1 in a block that was not read
+  int32_t type;  // request or reply type; -1 in a block that was not read
   uint32_t reserved0;
   alignas(8) uint8_t payload[kPipePayloadSize];
-  int32_t replyFlag;   // 0 in a request, 1 in a reply
+  int32_t replyFlag;  // 0 in a request, 1 in a reply
   uint32_t reserved1;
 };
 static_assert(sizeof(PipeMessage) == kPipeMessageSize);
@@ -96,12 +96,12 @@ static_assert(offsetof(FileOpenRequest, files[1]) == 536);
 
 // What the server opened for one slot (40 bytes used of a 536-byte slot).
 struct FileOpenResult {
-  int32_t width;          // 0 and 0 when the movie is not open
+  int32_t width;  // 0 and 0 when the movie is not open
   int32_t height;
-  int64_t duration;       // time-base units
-  int64_t timeBaseDen;    // 1 when not open
-  int64_t frameRateNum;   // 0 when not open
-  int64_t frameRateDen;   // 1 when not open
+  int64_t duration;      // time-base units
+  int64_t timeBaseDen;   // 1 when not open
+  int64_t frameRateNum;  // 0 when not open
+  int64_t frameRateDen;  // 1 when not open
 };
 static_assert(sizeof(FileOpenResult) == 40);
 static_assert(offsetof(FileOpenResult, height) == 4);
@@ -133,9 +133,9 @@ struct ExportStartParams {
   char16_t outputPath[kPathUnits];
   int32_t width;
   int32_t height;
-  int32_t soundSource;   // 0 or 1: that movie's sound; anything else: no sound
+  int32_t soundSource;  // 0 or 1: that movie's sound; anything else: no sound
   int32_t reserved;
-  Rational64 start;      // fractions (0 to 1) of the usable length of the pair
+  Rational64 start;  // fractions (0 to 1) of the usable length of the pair
   Rational64 end;
 };
 static_assert(sizeof(ExportStartParams) == 568);

@@ -9,12 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/os/Types.h"
-
 constexpr size_t kEncoderFileMapSize = 32000000;
 
 // "QVFSENCFM" and the main program's process id as eight upper-case hex digits.
-inline std::string MakeEncoderFileMapName(DWORD id) {
+inline std::string MakeEncoderFileMapName(uint32_t id) {
   char name[32];
   std::snprintf(name, sizeof(name), "QVFSENCFM%08X", static_cast<unsigned>(id));
   return name;
