@@ -34,7 +34,7 @@
 #include "kit/TextConv.h"
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
-#include "mediaserver/BodyFileMap.h"
+#include "protocol/BodyFileMap.h"
 #include "platform/os/Process.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/DroppedFiles.h"

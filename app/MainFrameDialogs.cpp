@@ -13,7 +13,7 @@
 #include "app/dialogs/OpenVideoDlg.h"
 #include "app/views/LeftView.h"
 #include "app/views/QuorvanView.h"
-#include "mediaserver/MovieInfo.h"
+#include "protocol/MovieInfo.h"
 
 void CMainFrame::OpenMovies(const QString& movieA, const QString& movieB) {
   StopPlayback();

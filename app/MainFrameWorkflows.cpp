@@ -20,7 +20,7 @@
 #include "medialink/MediaControl.h"
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
-#include "mediaserver/BodyFileMap.h"
+#include "protocol/BodyFileMap.h"
 #include "platform/ui/DocManager.h"
 #include "renderer/RenderThread.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 // False (and the field empty) for a path that does not fit with its terminator.
 bool PathToWide(const std::string& utf8, char16_t (&out)[kPathUnits]);

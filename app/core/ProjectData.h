@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "mediaserver/Protocol.h"
+#include "protocol/Protocol.h"
 
 // Longest path text in UTF-16 units: the wire's path field less its terminator.
 inline constexpr size_t kMaxPathUnits = kPathUnits - 1;

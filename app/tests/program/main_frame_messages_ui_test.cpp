@@ -10,7 +10,7 @@
 #include "app/MainFrame.h"
 #include "app/tests/program/support/AppTestEnv.h"
 #include "medialink/PipeEvents.h"
-#include "mediaserver/MovieInfo.h"
+#include "protocol/MovieInfo.h"
 
 namespace {
 
