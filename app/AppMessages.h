@@ -1,11 +1,19 @@
 // The program's window messages (WM_APP = 0x8000). All are posted to a window
 // id; a heap block a message carries travels as its MessageBlock and belongs
 // to the receiver. The two the playback engine posts are defined beside it.
+// Also the two system messages the views post to the main window: a command
+// and a close request.
 #pragma once
 
 #include <cstdint>
 
 #include "medialink/MediaOwner.h"
+#include "platform/os/Types.h"  // WM_APP
+
+inline constexpr uint32_t WM_CLOSE = 0x0010;
+// wParam: low 16 bits the command id, high 16 bits the notification code
+// (0 = a click); lParam: the sending control's window id, or 0 for a menu item.
+inline constexpr uint32_t WM_COMMAND = 0x0111;
 
 constexpr uint32_t WM_APP_SERVER_STATUS = 0x8001;       // wParam 0 connected, -1 failed
 constexpr uint32_t WM_APP_MOVIE_INFO = 0x8002;          // block MovieInfo
@@ -33,3 +41,13 @@ static_assert(WM_APP_FRAME_READY == 0x8006 && WM_APP_PLAYBACK_NOTIFY == 0x8013);
 constexpr uintptr_t MakeLong(uint16_t low, uint16_t high) { return uintptr_t(low) | (uintptr_t(high) << 16); }
 constexpr uint16_t LowWord(uintptr_t v) { return uint16_t(v & 0xFFFF); }
 constexpr uint16_t HighWord(uintptr_t v) { return uint16_t((v >> 16) & 0xFFFF); }
+
+// Notification codes of a button's WM_COMMAND.
+inline constexpr int BN_CLICKED = 0;
+inline constexpr int BN_DOUBLECLICKED = 5;
+
+inline constexpr uintptr_t MakeCommandParam(int id, int code) {
+  return (static_cast<uintptr_t>(static_cast<uint16_t>(code)) << 16) | static_cast<uint16_t>(id);
+}
+inline constexpr int CommandIdOf(uintptr_t wParam) { return static_cast<int>(wParam & 0xFFFF); }
+inline constexpr int CommandCodeOf(uintptr_t wParam) { return static_cast<int>((wParam >> 16) & 0xFFFF); }

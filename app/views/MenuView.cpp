@@ -1,0 +1,152 @@
+#include "app/views/MenuView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/AppMessages.h"
+#include "app/ResourceHelpers.h"
+#include "app/TextFormat.h"
+#include "app/res/ResourceIds.h"
+#include "app/views/MenuViewLayout.h"
+#include "app/views/ProjectSource.h"
+#include "app/views/RenderPosting.h"
+#include "platform/ui/StringTable.h"
+#include "platform/ui/WindowMessages.h"
+
+namespace {
+// The platform's application-title string; the program's table does not hold it.
+constexpr int kAppTitleStringId = 57344;
+
+views::LayoutRect ClientOf(const QWidget& w) { return {0, 0, w.width(), w.height()}; }
+QRect ToQRect(const views::LayoutRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+}  // namespace
+
+CMenuView::CMenuView(QWidget* parent) : QWidget(parent) {
+  using platform::ui::LoadString;
+  const QRect small(0, 0, 10, 10);
+  closeButton.Create({QString(), IDB_CLOSE, IDB_CLOSE_HOT, IDB_CLOSE_HOT}, small, this, IDC_CAPTION_CLOSE);
+  maximizeButton.Create({QString(), IDB_MAXIMIZE, IDB_MAXIMIZE_HOT, IDB_MAXIMIZE_HOT}, small, this,
+                        IDC_CAPTION_MAXIMIZE);
+  minimizeButton.Create({QString(), IDB_MINIMIZE, IDB_MINIMIZE_HOT, IDB_MINIMIZE_HOT}, small, this,
+                        IDC_CAPTION_MINIMIZE);
+  fileMenuButton.Create(LoadString(IDS_FILE), small, this, IDC_MENU_FILE);
+  helpMenuButton.Create(LoadString(IDS_HELP), small, this, IDC_MENU_HELP);
+  appIcon = QPixmap(QStringLiteral(":/icon/app16.png"));
+}
+
+CMenuView::~CMenuView() = default;
+
+void CMenuView::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const auto p = views::CalcMenuViewLayout(ClientOf(*this));
+  minimizeButton.setGeometry(ToQRect(p.minimizeButton));
+  maximizeButton.setGeometry(ToQRect(p.maximizeButton));
+  closeButton.setGeometry(ToQRect(p.closeButton));
+  fileMenuButton.setGeometry(ToQRect(p.fileMenuButton));
+  helpMenuButton.setGeometry(ToQRect(p.helpMenuButton));
+}
+
+void CMenuView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(40, 40, 40));
+  if (!appIcon.isNull()) p.drawPixmap(QRect(5, 5, 16, 16), appIcon);
+  const QString title = platform::ui::LoadString(kAppTitleStringId);
+  if (!title.isEmpty()) {
+    p.setPen(Qt::white);
+    DrawTextWithFont(title, p, ToQRect(views::CalcMenuViewLayout(ClientOf(*this)).titleBand),
+                     DT_CENTER | DT_SINGLELINE | DT_TOP, 2, false);
+  }
+}
+
+void CMenuView::InitMenuPopup(CMenuPopup& popup) const {
+  if (document_ == nullptr) return;
+  const bool enable = views::IsSaveEnabled(document_->Project().source[0].path.empty(), document_->ViewMode());
+  popup.EnableItem(ID_FILE_SAVE, enable);
+  popup.EnableItem(ID_FILE_SAVE_AS, enable);
+}
+
+void CMenuView::BuildFileMenu(CMenuPopup& popup) const {
+  for (const auto& item : views::FileMenuItems()) popup.AppendItem(item.commandId);
+  InitMenuPopup(popup);
+}
+
+void CMenuView::BuildHelpMenu(CMenuPopup& popup) const {
+  for (const auto& item : views::HelpMenuItems()) popup.AppendItem(item.commandId);
+  InitMenuPopup(popup);
+}
+
+void CMenuView::ShowPopup(bool file) {
+  CMenuPopup popup(this);
+  if (file)
+    BuildFileMenu(popup);
+  else
+    BuildHelpMenu(popup);
+  const QWidget& anchor = file ? static_cast<const QWidget&>(fileMenuButton) : helpMenuButton;
+  const int chosen = popup.Exec(anchor.mapToGlobal(QPoint(0, anchor.height())));
+  if (chosen != 0) HandleCommand(chosen, BN_CLICKED);
+}
+
+void CMenuView::ToggleMaximized() {
+  QWidget* w = window();
+  if (w->isMaximized())
+    w->showNormal();
+  else
+    w->showMaximized();
+}
+
+bool CMenuView::OnCommand(int id) { return HandleCommand(id, BN_CLICKED); }
+
+bool CMenuView::HandleCommand(int id, int code) {
+  const auto main = platform::ui::MainWindowId();
+  switch (id) {
+    case IDC_CAPTION_CLOSE:
+      platform::ui::PostWindowMessage(main, WM_CLOSE, 0, 0);
+      break;
+    case IDC_MENU_FILE:
+      ShowPopup(true);
+      break;
+    case IDC_MENU_HELP:
+      ShowPopup(false);
+      break;
+    case IDC_CAPTION_MAXIMIZE:
+      if (!views::ExportRunning()) ToggleMaximized();
+      break;
+    case IDC_CAPTION_MINIMIZE:
+      window()->showMinimized();
+      break;
+    case ID_OPEN_MOVIES:
+    case ID_FILE_OPEN:
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+    case ID_APP_ABOUT:
+    case ID_APP_EXIT:
+      platform::ui::PostWindowMessage(main, WM_COMMAND, MakeCommandParam(id, code), 0);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void CMenuView::mousePressEvent(QMouseEvent* e) {
+  const QPoint pos = e->position().toPoint();
+  if (e->button() == Qt::LeftButton && views::IsInTitleBand(ClientOf(*this), pos.x(), pos.y())) {
+    dragStart = e->globalPosition().toPoint();
+    drag_.Arm(this, e);
+  }
+  QWidget::mousePressEvent(e);
+}
+
+void CMenuView::mouseMoveEvent(QMouseEvent* e) {
+  drag_.Move(e);
+  QWidget::mouseMoveEvent(e);
+}
+
+void CMenuView::mouseReleaseEvent(QMouseEvent* e) {
+  drag_.Release(e);
+  QWidget::mouseReleaseEvent(e);
+}
+
+void CMenuView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) ToggleMaximized();
+}

@@ -1,0 +1,45 @@
+#include "app/views/PanelState.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace views {
+
+std::string FileNamePart(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int64_t DurationSeconds(const Rational64& duration) {
+  return duration.den > 0 ? duration.num / duration.den : 0;
+}
+
+namespace {
+uint16_t MarkPercent(int64_t cut, int64_t length) {
+  return length == 0 ? 0 : static_cast<uint16_t>(cut * 100 / length);
+}
+}  // namespace
+
+TimelineState CalcTimelineState(const ProjectData& project, bool viewMode) {
+  const SourceFileInfo& a = project.source[0];
+  const SourceFileInfo& b = project.source[1];
+  TimelineState s;
+  if (viewMode) {
+    s.durationSeconds = DurationSeconds(a.duration);
+    return s;
+  }
+  s.marksEnabled = true;
+  s.startMark = MarkPercent(project.cutStart.num, a.duration.num);
+  s.endMark = MarkPercent(project.cutEnd.num, b.duration.num);
+  s.durationSeconds = std::min(DurationSeconds(a.duration), DurationSeconds(b.duration));
+  return s;
+}
+
+std::string FormatDuration(int64_t seconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
+}  // namespace views

@@ -1,0 +1,93 @@
+// What the view tests share: the application with the program's pictures,
+// strings and fonts, a stand-in main window that records what is posted to it,
+// a document, and a recorder of render commands.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <vector>
+
+#include "app/ResourceHelpers.h"
+#include "app/res/ResourceIds.h"
+#include "app/res/Resources.h"
+#include "app/res/StringTableData.h"
+#include "app/views/ProjectSource.h"
+#include "app/views/RenderPosting.h"
+#include "platform/ui/StringTable.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/tests/support/TestApp.h"
+
+namespace views::test {
+
+inline void InitViewTestApp(platform::ui::Language language = platform::ui::Language::English) {
+  platform::ui::test::TestApp();
+  static const bool once = [] {
+    QvInitResources();
+    platform::ui::InstallStringTable(kQvStringTable, kQvStringCount);
+    for (int id : {IDR_FONT_BLACK, IDR_FONT_BOLD, IDR_FONT_MEDIUM, IDR_FONT_REGULAR}) LoadFontResource(id);
+    return true;
+  }();
+  (void)once;
+  platform::ui::SetUiLanguage(language);
+}
+
+// A fixture's first member, so the application exists before the others.
+struct AppInit {
+  explicit AppInit(platform::ui::Language language = platform::ui::Language::English) { InitViewTestApp(language); }
+};
+
+// Registers itself as the application's main window and keeps what reaches it.
+class MainWindowRecorder : public QWidget, public platform::ui::MessageTarget {
+ public:
+  struct Posted {
+    uint32_t id;
+    uintptr_t wParam;
+    uintptr_t lParam;
+  };
+  MainWindowRecorder() : MessageTarget(this) { platform::ui::SetMainWindowId(Id()); }
+  ~MainWindowRecorder() override { platform::ui::SetMainWindowId(0); }
+  void OnAppMessage(platform::ui::AppMessage& msg) override { posted.push_back({msg.id, msg.wParam, msg.lParam}); }
+  // Delivers what is queued and hands it over.
+  std::vector<Posted> Take() {
+    for (int i = 0; i < 5; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    return std::exchange(posted, {});
+  }
+  std::vector<Posted> posted;
+};
+
+class FakeDocument : public IProjectSource {
+ public:
+  const ProjectData& Project() const override { return project; }
+  bool ViewMode() const override { return viewMode; }
+  ProjectData project;
+  bool viewMode = false;
+};
+
+// Takes the render commands for its lifetime.
+class RenderRecorder {
+ public:
+  RenderRecorder() {
+    SetRenderHook([this](const RenderCall& c) { calls.push_back(c); });
+  }
+  ~RenderRecorder() {
+    SetRenderHook({});
+    SetExportRunningQuery({});
+  }
+  std::vector<RenderCall> Of(int32_t id) const {
+    std::vector<RenderCall> out;
+    for (const auto& c : calls)
+      if (c.id == id) out.push_back(c);
+    return out;
+  }
+  std::vector<RenderCall> calls;
+};
+
+inline QImage Render(QWidget& w) {
+  w.ensurePolished();
+  return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace views::test
