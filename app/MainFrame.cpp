@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "app/AppMessages.h"
+#include "app/DropChoice.h"
 #include "app/EisInfo.h"
 #include "app/QuorvanDoc.h"
 #include "app/ResourceHelpers.h"
@@ -45,7 +47,7 @@ namespace {
 CRenderThread* Render() { return CRenderThread::GetInstance(); }
 
 void PostRender(int32_t id, uintptr_t p1 = 0, uintptr_t p2 = 0, uintptr_t p3 = 0, uintptr_t p4 = 0) {
-  PostRenderCommand(id, p1, p2, p3, p4);
+  views::PostRenderCommand(id, p1, p2, p3, p4);
 }
 
 }  // namespace
@@ -65,6 +67,7 @@ CMainFrame::CMainFrame(platform::ui::DocManager* manager)
   pipeThread->SetCallback(&CMainFrame::OnPipeEvent, this);
   pipeThread->Start();
   platform::ui::SetMainWindowId(Id());
+  views::SetExportRunningQuery([this] { return exportProgress != nullptr; });
 }
 
 CMainFrame::~CMainFrame() {
@@ -73,6 +76,7 @@ CMainFrame::~CMainFrame() {
   exportProgress = nullptr;
   delete processing;
   processing = nullptr;
+  views::SetExportRunningQuery(nullptr);
   if (platform::ui::MainWindowId() == Id()) platform::ui::SetMainWindowId(0);
 }
 
@@ -113,9 +117,13 @@ bool CMainFrame::Create() {
 }
 
 bool CMainFrame::StartMediaServer(uint32_t processId) {
-  const QString folder = GetModuleFolder();
+  // Beside the program, as installed; a build's test programs find it in QV_BIN_DIR.
+  QString program = GetModuleFolder() + "QVFrmServer";
+  if (!QFileInfo(program).isExecutable() && !qEnvironmentVariableIsEmpty("QV_BIN_DIR")) {
+    program = qEnvironmentVariable("QV_BIN_DIR") + "/QVFrmServer";
+  }
   std::string error;
-  serverProcess = platform::Process::Spawn((folder + "QVFrmServer").toStdString(), {std::to_string(processId)}, &error);
+  serverProcess = platform::Process::Spawn(program.toStdString(), {std::to_string(processId)}, &error);
   if (!serverProcess) {
     DebugLog(__func__, __LINE__, "media server not started: %s", error.c_str());
     return false;
@@ -153,6 +161,12 @@ bool CMainFrame::OnCreateClient() {
   PostRender(RC_INITIALIZE, previewView->preview.ViewHandle());
   layoutReady = 1;
   return true;
+}
+
+void CMainFrame::UpdateViews(int hint) {
+  if (leftView) leftView->OnUpdate(hint);
+  if (previewView) previewView->OnUpdate(hint);
+  if (menuView) menuView->OnUpdate(hint);
 }
 
 int CMainFrame::LayoutRows() {
@@ -419,19 +433,10 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 }
 
 void CMainFrame::OnDropFiles(const QStringList& files) {
-  QStringList movies;
-  for (const QString& file : files) {
-    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || file.indexOf(QLatin1Char('/'), dot) >= 0) continue;
-    const QString ext = file.mid(dot + 1).toLower();
-    if (ext == "mp4") {
-      movies << file;
-      if (movies.size() == 2) break;
-    } else if (ext == "zxvr") {
-      // Only the project is opened, never the other files of the drop.
-      if (docManager) docManager->OpenDocumentFile(file);
-      return;
-    }
+  const DropChoice choice = ChooseDroppedFiles(files);
+  if (!choice.project.isEmpty()) {
+    if (docManager) docManager->OpenDocumentFile(choice.project);
+  } else if (!choice.movies.isEmpty()) {
+    OpenMovies(choice.movies.value(0), choice.movies.value(1));
   }
-  if (!movies.isEmpty()) OpenMovies(movies.value(0), movies.value(1));
 }

@@ -82,6 +82,8 @@ class CMainFrame : public QWidget,
   bool OnCommand(int id) override;
   bool PostOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, platform::DropHook drop) override;
 
+  // Tells the panels the document changed (hint 0: a new document, 1: movies chosen or opened).
+  void UpdateViews(int hint);
   // Lays the rows out and returns the middle row's height.
   int LayoutRows();
   // Opens the open movies dialog (with up to two preset paths) and a new project.

@@ -43,8 +43,7 @@ void CMainFrame::OpenMovies(const QString& movieA, const QString& movieB) {
       doc->SetCutPosition(i == 0, uint16_t(i), 1);
     }
     doc->UpdateAllViews(nullptr, 1);
-    if (leftView) leftView->OnUpdate(1);
-    if (previewView) previewView->OnUpdate(1);
+    UpdateViews(1);
     platform::ui::PostWindowMessage(Id(), WM_APP_OPEN_SOURCES, 0, 0);
   } else if (doc && doc->viewMode) {
     StartPlayback();

@@ -96,8 +96,7 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
       doc->SetSourceInfo(source, i);
     }
     doc->UpdateAllViews(nullptr, 1);
-    if (leftView) leftView->OnUpdate(1);
-    if (previewView) previewView->OnUpdate(1);
+    UpdateViews(1);
     if (doc->viewMode) StartPlayback();
   }
   if (previewView) {
@@ -110,7 +109,7 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
                     uint16_t(pictureSize[1].height));
     }
   }
-  if (leftView) PostRenderCommand(RC_INIT_SUB_VIEWS, leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
+  if (leftView) views::PostRenderCommand(RC_INIT_SUB_VIEWS, leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
   EnableControls(true);
   SendLayoutMode();
   SendFrameBuffers(view);
@@ -123,7 +122,7 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
       PostSetRadiusCoef(lens.distance, i);
     }
   }
-  PostRenderCommand(RC_MATCH_COLOUR_RENDER);
+  views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
 }
 
 bool CMainFrame::SendFrameBuffers(const void* view) {
@@ -153,7 +152,7 @@ void CMainFrame::EnableControls(bool enable) {
 
 void CMainFrame::SendLayoutMode() {
   CQuorvanDoc* doc = GetDocument();
-  PostRenderCommand(RC_SET_EXP_MODE, uint32_t(ExpansionMode(doc && doc->viewMode, blending, layout)));
+  views::PostRenderCommand(RC_SET_EXP_MODE, uint32_t(ExpansionMode(doc && doc->viewMode, blending, layout)));
 }
 
 void CMainFrame::ApplyEffectSettings() {
@@ -161,17 +160,17 @@ void CMainFrame::ApplyEffectSettings() {
   if (!doc) return;
   const EffectSettings& e = doc->projectData.effect;
   if (e.sharpnessEnabled == 1 && e.sharpnessLevel >= 0 && e.sharpnessLevel <= 5) {
-    PostRenderCommand(RC_SET_SHARPEN, uint32_t(6 - e.sharpnessLevel), 1);
+    views::PostRenderCommand(RC_SET_SHARPEN, uint32_t(6 - e.sharpnessLevel), 1);
   } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 6) {
-    PostRenderCommand(RC_SET_BLUR, 2, 5);
+    views::PostRenderCommand(RC_SET_BLUR, 2, 5);
   } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 7) {
-    PostRenderCommand(RC_SET_BLUR, 1, 1);
+    views::PostRenderCommand(RC_SET_BLUR, 1, 1);
   } else {
-    PostRenderCommand(RC_SET_SHARPEN, 0, 1);
+    views::PostRenderCommand(RC_SET_SHARPEN, 0, 1);
   }
-  PostRenderCommand(RC_SET_BRIGHTNESS, uint32_t(e.brightness), 100);
-  PostRenderCommand(RC_SET_CONTRAST, uint32_t(e.contrast), 100);
-  PostRenderCommand(RC_SET_SATURATION, uint32_t(e.saturation), 100);
+  views::PostRenderCommand(RC_SET_BRIGHTNESS, uint32_t(e.brightness), 100);
+  views::PostRenderCommand(RC_SET_CONTRAST, uint32_t(e.contrast), 100);
+  views::PostRenderCommand(RC_SET_SATURATION, uint32_t(e.saturation), 100);
 }
 
 void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
@@ -196,7 +195,7 @@ void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
 void CMainFrame::OnFrameReady(const void* view) {
   requestInFlight = 0;
   if (!SendFrameBuffers(view)) return;
-  PostRenderCommand(RC_RENDER);
+  views::PostRenderCommand(RC_RENDER);
   if (pendingPosition != -1 && pendingRange != -1) {
     platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
                                     MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
@@ -255,10 +254,10 @@ void CMainFrame::OnLayout(int32_t newLayout) {
   layout = newLayout;
   if (CQuorvanDoc* doc = GetDocument()) doc->SetLayout(newLayout);
   SendLayoutMode();
-  PostRenderCommand(RC_RENDER);
+  views::PostRenderCommand(RC_RENDER);
 }
 
-void CMainFrame::OnResetView() { PostRenderCommand(RC_RESET_VIEW); }
+void CMainFrame::OnResetView() { views::PostRenderCommand(RC_RESET_VIEW); }
 
 void CMainFrame::OnPlayPause(int button) {
   CQuorvanDoc* doc = GetDocument();

@@ -62,6 +62,7 @@ bool CQuorvanApp::InitInstance(const QStringList& arguments) {
   docManager->SetFrame(frame.get());
 
   if (!docManager->ProcessShellCommand(arguments)) return false;
+  frame->UpdateViews(0);
   frame->show();
   frame->setAcceptDrops(true);
   SeedFolderSettings();

@@ -7,12 +7,16 @@
 #include <cstdint>
 
 #include "app/core/ProjectData.h"
+#include "app/views/ProjectSource.h"
 #include "platform/ui/Document.h"
 
-class CQuorvanDoc : public platform::ui::Document {
+class CQuorvanDoc : public platform::ui::Document, public IProjectSource {
  public:
   CQuorvanDoc() = default;
   ~CQuorvanDoc() override;
+
+  const ProjectData& Project() const override { return projectData; }
+  bool ViewMode() const override { return viewMode != 0; }
 
   ProjectData projectData;
   int32_t viewMode = 0;  // 1 while a single equirectangular movie is open

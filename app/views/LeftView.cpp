@@ -8,6 +8,7 @@
 #include "app/TextFormat.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/LeftViewLayout.h"
+#include "app/views/PanelPaint.h"
 #include "app/views/PanelState.h"
 #include "app/views/PictureSize.h"
 #include "app/views/ProjectSource.h"
@@ -15,11 +16,6 @@
 #include "platform/ui/StringTable.h"
 #include "platform/ui/WindowMessages.h"
 #include "renderer/RenderCommands.h"
-
-namespace {
-views::LayoutRect ClientOf(const QWidget& w) { return {0, 0, w.width(), w.height()}; }
-QRect ToQRect(const views::LayoutRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-}  // namespace
 
 CLeftView::CLeftView(QWidget* parent) : QWidget(parent) {
   const QRect small(0, 0, 10, 10);
@@ -52,9 +48,9 @@ CLeftView::CLeftView(QWidget* parent) : QWidget(parent) {
 CLeftView::~CLeftView() = default;
 
 void CLeftView::CalcPreviewRects(int index, QRect& preview, QRect& label) const {
-  const auto r = views::CalcPreviewRects(index, ClientOf(*this), textHeight, syncButtonHeight);
-  preview = ToQRect(r.preview);
-  label = ToQRect(r.label);
+  const auto r = views::CalcPreviewRects(index, views::ClientOf(*this), textHeight, syncButtonHeight);
+  preview = views::ToQRect(r.preview);
+  label = views::ToQRect(r.label);
 }
 
 int CLeftView::CalcSourceColumnWidth(int height) const {
@@ -81,13 +77,7 @@ void CLeftView::resizeEvent(QResizeEvent* e) {
 
 void CLeftView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QRect client = rect();
-  p.fillRect(client, QColor(120, 120, 120));
-  const QRect inner = client.adjusted(2, 2, -2, -2);
-  p.fillRect(inner, Qt::black);
-  p.setPen(Qt::white);
-  DrawTextWithFont(platform::ui::LoadString(IDS_SOURCE_WINDOW), p, inner, DT_CENTER | DT_SINGLELINE | DT_TOP, 7,
-                   false);
+  views::PaintPanelFrame(p, rect(), IDS_SOURCE_WINDOW);
   QRect preview, label;
   CalcPreviewRects(0, preview, label);
   DrawTextWithFont(nameA, p, label, DT_CENTER | DT_SINGLELINE | DT_WORD_ELLIPSIS, 0, false);

@@ -8,6 +8,7 @@
 #include "app/TextFormat.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/MenuViewLayout.h"
+#include "app/views/PanelPaint.h"
 #include "app/views/ProjectSource.h"
 #include "app/views/RenderPosting.h"
 #include "platform/ui/StringTable.h"
@@ -17,8 +18,6 @@ namespace {
 // The platform's application-title string; the program's table does not hold it.
 constexpr int kAppTitleStringId = 57344;
 
-views::LayoutRect ClientOf(const QWidget& w) { return {0, 0, w.width(), w.height()}; }
-QRect ToQRect(const views::LayoutRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 }  // namespace
 
 CMenuView::CMenuView(QWidget* parent) : QWidget(parent) {
@@ -38,12 +37,12 @@ CMenuView::~CMenuView() = default;
 
 void CMenuView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  const auto p = views::CalcMenuViewLayout(ClientOf(*this));
-  minimizeButton.setGeometry(ToQRect(p.minimizeButton));
-  maximizeButton.setGeometry(ToQRect(p.maximizeButton));
-  closeButton.setGeometry(ToQRect(p.closeButton));
-  fileMenuButton.setGeometry(ToQRect(p.fileMenuButton));
-  helpMenuButton.setGeometry(ToQRect(p.helpMenuButton));
+  const auto p = views::CalcMenuViewLayout(views::ClientOf(*this));
+  minimizeButton.setGeometry(views::ToQRect(p.minimizeButton));
+  maximizeButton.setGeometry(views::ToQRect(p.maximizeButton));
+  closeButton.setGeometry(views::ToQRect(p.closeButton));
+  fileMenuButton.setGeometry(views::ToQRect(p.fileMenuButton));
+  helpMenuButton.setGeometry(views::ToQRect(p.helpMenuButton));
 }
 
 void CMenuView::paintEvent(QPaintEvent*) {
@@ -53,7 +52,7 @@ void CMenuView::paintEvent(QPaintEvent*) {
   const QString title = platform::ui::LoadString(kAppTitleStringId);
   if (!title.isEmpty()) {
     p.setPen(Qt::white);
-    DrawTextWithFont(title, p, ToQRect(views::CalcMenuViewLayout(ClientOf(*this)).titleBand),
+    DrawTextWithFont(title, p, views::ToQRect(views::CalcMenuViewLayout(views::ClientOf(*this)).titleBand),
                      DT_CENTER | DT_SINGLELINE | DT_TOP, 2, false);
   }
 }
@@ -130,7 +129,7 @@ bool CMenuView::HandleCommand(int id, int code) {
 
 void CMenuView::mousePressEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  if (e->button() == Qt::LeftButton && views::IsInTitleBand(ClientOf(*this), pos.x(), pos.y())) {
+  if (e->button() == Qt::LeftButton && views::IsInTitleBand(views::ClientOf(*this), pos.x(), pos.y())) {
     dragStart = e->globalPosition().toPoint();
     drag_.Arm(this, e);
   }

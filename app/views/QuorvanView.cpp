@@ -8,6 +8,7 @@
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/res/ResourceIds.h"
+#include "app/views/PanelPaint.h"
 #include "app/views/PanelState.h"
 #include "app/views/PictureSize.h"
 #include "app/views/ProjectSource.h"
@@ -17,7 +18,6 @@
 #include "renderer/RenderCommands.h"
 
 namespace {
-QRect ToQRect(const views::LayoutRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 uintptr_t Signed(int v) { return static_cast<uintptr_t>(static_cast<intptr_t>(v)); }
 void PostToMain(uint32_t id, uintptr_t wParam, uintptr_t lParam) {
   platform::ui::PostWindowMessage(platform::ui::MainWindowId(), id, wParam, lParam);
@@ -77,20 +77,20 @@ void CQuorvanView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const auto p = views::CalcQuorvanViewLayout(width(), height(), toolButtonWidth, toolButtonHeight, panelButtonWidth,
                                               panelButtonHeight);
-  exportButton.setGeometry(ToQRect(p.exportButton));
-  uploadButton.setGeometry(ToQRect(p.exportButton));
-  effectButton.setGeometry(ToQRect(p.effectButton));
-  seekBar.setGeometry(ToQRect(p.seekBar));
-  playButton.setGeometry(ToQRect(p.playButton));
-  pauseButton.setGeometry(ToQRect(p.playButton));
+  exportButton.setGeometry(views::ToQRect(p.exportButton));
+  uploadButton.setGeometry(views::ToQRect(p.exportButton));
+  effectButton.setGeometry(views::ToQRect(p.effectButton));
+  seekBar.setGeometry(views::ToQRect(p.seekBar));
+  playButton.setGeometry(views::ToQRect(p.playButton));
+  pauseButton.setGeometry(views::ToQRect(p.playButton));
   // A tiny panel gives the picture no room: Qt clamps a negative size to 0.
-  preview.setGeometry(ToQRect(p.preview));
-  resetButton.setGeometry(ToQRect(p.resetButton));
-  calibrationButton.setGeometry(ToQRect(p.calibrationButton));
-  layoutRadios[0].setGeometry(ToQRect(p.frontBackRadio));
-  layoutRadios[1].setGeometry(ToQRect(p.upDownRadio));
-  maximizeButton.setGeometry(ToQRect(p.panelButton));
-  restoreButton.setGeometry(ToQRect(p.panelButton));
+  preview.setGeometry(views::ToQRect(p.preview));
+  resetButton.setGeometry(views::ToQRect(p.resetButton));
+  calibrationButton.setGeometry(views::ToQRect(p.calibrationButton));
+  layoutRadios[0].setGeometry(views::ToQRect(p.frontBackRadio));
+  layoutRadios[1].setGeometry(views::ToQRect(p.upDownRadio));
+  maximizeButton.setGeometry(views::ToQRect(p.panelButton));
+  restoreButton.setGeometry(views::ToQRect(p.panelButton));
 
   if (views::ExportRunning()) return;
   views::SphereBufferSize size;
@@ -101,13 +101,7 @@ void CQuorvanView::resizeEvent(QResizeEvent* e) {
 
 void CQuorvanView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QRect client = rect();
-  p.fillRect(client, QColor(120, 120, 120));
-  const QRect inner = client.adjusted(2, 2, -2, -2);
-  p.fillRect(inner, Qt::black);
-  p.setPen(Qt::white);
-  DrawTextWithFont(platform::ui::LoadString(IDS_PREVIEW_WINDOW), p, inner, DT_CENTER | DT_SINGLELINE | DT_TOP, 7,
-                   false);
+  views::PaintPanelFrame(p, rect(), IDS_PREVIEW_WINDOW);
   if (document_ == nullptr || !controlsEnabled) return;
   const QRect sb = seekBar.geometry();
   const int bottom = sb.y() + sb.height();

@@ -88,8 +88,8 @@ struct AppMessage {
 bool PostWindowMessage(WindowId to, uint32_t id, uintptr_t wParam, uintptr_t lParam, MessageBlock block = {});
 
 // A window that receives posted messages: registers itself for a fresh id on
-// construction, unregisters on destruction. Derive a QWidget (or QObject) from
-// it and pass `this`. Messages reach OnAppMessage on the object's thread;
+// construction, unregisters on destruction. Derive from QWidget (or QObject)
+// first and from this second, and pass `this`. Messages reach OnAppMessage on the object's thread;
 // whatever block the handler did not Take() is freed afterwards. Messages still
 // queued when the window goes are dropped and their blocks freed. Ids are never
 // handed out twice, so a late message can never reach a newer window.
