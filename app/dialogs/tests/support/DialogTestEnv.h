@@ -81,6 +81,11 @@ class RenderLog {
         std::unique_ptr<LensOffsetRecord> r(reinterpret_cast<LensOffsetRecord*>(c.p1));
         cmd = {c.id, r->lens, r->xNum, r->xDen, r->yNum, r->yDen, c.sent};
       }
+      if (c.id == RC_SET_ROLL || c.id == RC_SET_RADIUS_COEF) {
+        // lens, num, den: the render thread reads the low 32 bits as signed
+        cmd.b = ParamSigned(c.p2);
+        cmd.c = ParamSigned(c.p3);
+      }
       if (c.id == RC_GET_EXP_MODE && c.p1 != 0) *reinterpret_cast<int32_t*>(c.p1) = expMode;
       if (c.id == RC_INIT_CALIB_VIEWS || c.id == RC_GET_EXP_MODE) {
         cmd.a = c.p1 != 0;  // window handles and pointers differ from run to run
