@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -95,8 +96,10 @@ bool CMainFrame::Create() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   setGeometry(InitialGeometry(screen ? screen->geometry() : QRect(0, 0, kWidth, kHeight)));
   setWindowTitle(docManager ? docManager->Template().windowTitle : QString());
-  QImage icon;
-  if (LoadPngResource(icon, IDR_MAINFRAME)) setWindowIcon(QPixmap::fromImage(icon));
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icon/app16.png"));
+  icon.addFile(QStringLiteral(":/icon/app32.png"));
+  setWindowIcon(icon);
 
   const uint32_t self = uint32_t(::getpid());
   StartMediaServer(self);

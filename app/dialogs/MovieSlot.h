@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mediaserver/MovieInfo.h"
+#include "protocol/MovieInfo.h"
 
 struct MovieSlot {
   static constexpr int32_t kEmpty = -999;

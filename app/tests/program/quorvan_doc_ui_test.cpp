@@ -13,6 +13,7 @@
 #include "app/core/ProjectMapping.h"
 #include "app/res/ResourceIds.h"
 #include "app/tests/program/support/AppTestEnv.h"
+#include "platform/ui/Profile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/WindowMessages.h"
