@@ -8,7 +8,7 @@
 EisInfo ReadEisInfo(const std::string& path) {
   EisInfo info;
   // A FIFO or a device would block or never end the walk.
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return info;
   CQVFile file;
   if (!file.Open(path.c_str(), CQVFile::kRead)) return info;

@@ -6,7 +6,7 @@
 #include <string>
 
 struct EisInfo {
-  uint16_t first = 0;   // the lens angle in tenths of a degree; 0 = no box
+  uint16_t first = 0;  // the lens angle in tenths of a degree; 0 = no box
   uint16_t second = 0;
 };
 

@@ -35,12 +35,12 @@
 #include "kit/TextConv.h"
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
-#include "protocol/BodyFileMap.h"
 #include "platform/os/Process.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/DroppedFiles.h"
 #include "platform/ui/FramelessWindow.h"
 #include "platform/ui/MessageBox.h"
+#include "protocol/BodyFileMap.h"
 #include "renderer/RenderThread.h"
 
 namespace {
@@ -225,9 +225,7 @@ void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {
   using platform::ui::MessageBlock;
   using platform::ui::PostWindowMessage;
   switch (type) {
-    case PIPE_EV_CONNECT:
-      PostWindowMessage(to, WM_APP_SERVER_STATUS, uintptr_t(PipeConnectResult(data)), 0);
-      return;
+    case PIPE_EV_CONNECT: PostWindowMessage(to, WM_APP_SERVER_STATUS, uintptr_t(PipeConnectResult(data)), 0); return;
     case PIPE_EV_MOVIE_INFO: {
       std::unique_ptr<MovieInfo> info(static_cast<MovieInfo*>(data));
       PostWindowMessage(to, WM_APP_MOVIE_INFO, uintptr_t(info.get()), 0, MessageBlock::Own(std::move(info)));
@@ -264,15 +262,14 @@ void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {
       PostWindowMessage(to, WM_APP_SYNC_RESULT, uintptr_t(result.get()), 0, MessageBlock::Own(std::move(result)));
       return;
     }
-    default:
-      DeletePipeEventData(type, data);
-      return;
+    default: DeletePipeEventData(type, data); return;
   }
 }
 
 bool CMainFrame::PostOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, platform::DropHook drop) {
   platform::ui::MessageBlock block;
-  if (message == WM_APP_FRAME_READY) block = platform::ui::MessageBlock::Own(std::unique_ptr<SeekReply>(reinterpret_cast<SeekReply*>(lParam)));
+  if (message == WM_APP_FRAME_READY)
+    block = platform::ui::MessageBlock::Own(std::unique_ptr<SeekReply>(reinterpret_cast<SeekReply*>(lParam)));
   if (platform::ui::PostWindowMessage(Id(), message, wParam, lParam, std::move(block))) return true;
   (void)drop;  // the block, freed with the message, was what the hook frees
   return false;
@@ -282,26 +279,16 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
   switch (msg.id) {
     case WM_COMMAND:
       if (CommandCodeOf(msg.wParam) == BN_CLICKED && !OnCommand(CommandIdOf(msg.wParam))) {
-        if (platform::ui::CommandTarget* app = platform::ui::AppCommandTarget()) app->OnCommand(CommandIdOf(msg.wParam));
+        if (platform::ui::CommandTarget* app = platform::ui::AppCommandTarget())
+          app->OnCommand(CommandIdOf(msg.wParam));
       }
       break;
-    case WM_CLOSE:
-      close();
-      break;
-    case WM_APP_SERVER_STATUS:
-      OnServerStatus(intptr_t(msg.wParam));
-      break;
-    case WM_APP_MOVIE_INFO:
-      break;  // the open movies dialog's; the block goes with the message
-    case WM_APP_OPEN_SOURCES:
-      OnOpenSources();
-      break;
-    case WM_APP_MEDIA_OPENED:
-      OnMediaOpened(msg.block.Get(), reinterpret_cast<const void*>(msg.wParam));
-      break;
-    case WM_APP_REQUEST_FRAME:
-      RequestFrame(HighWord(msg.lParam), LowWord(msg.lParam));
-      break;
+    case WM_CLOSE: close(); break;
+    case WM_APP_SERVER_STATUS: OnServerStatus(intptr_t(msg.wParam)); break;
+    case WM_APP_MOVIE_INFO: break;  // the open movies dialog's; the block goes with the message
+    case WM_APP_OPEN_SOURCES: OnOpenSources(); break;
+    case WM_APP_MEDIA_OPENED: OnMediaOpened(msg.block.Get(), reinterpret_cast<const void*>(msg.wParam)); break;
+    case WM_APP_REQUEST_FRAME: RequestFrame(HighWord(msg.lParam), LowWord(msg.lParam)); break;
     case WM_APP_FRAME_READY:
       OnFrameReady(reinterpret_cast<const void*>(msg.wParam));
       PostRender(RC_MATCH_COLOUR_RENDER);
@@ -310,12 +297,8 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_SEEK_END_MARK:
       OnCutMarkMoved(msg.id == WM_APP_SEEK_START_MARK, HighWord(msg.lParam), LowWord(msg.lParam));
       break;
-    case WM_APP_PANEL_MAXIMIZE:
-      OnPanelMaximize(int(msg.wParam), msg.lParam != 0);
-      break;
-    case WM_APP_AUDIO_SYNC:
-      OnAudioSyncRequest();
-      break;
+    case WM_APP_PANEL_MAXIMIZE: OnPanelMaximize(int(msg.wParam), msg.lParam != 0); break;
+    case WM_APP_AUDIO_SYNC: OnAudioSyncRequest(); break;
     case WM_APP_SYNC_RESULT:
       if (auto* result = static_cast<AudioSyncResult*>(msg.block.Get())) OnSyncResult(*result);
       delete processing;
@@ -324,48 +307,25 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_EFFECT_CLOSED:
       OnEffectClosed(msg.wParam != 0, static_cast<const EffectSettings*>(msg.block.Get()));
       break;
-    case WM_APP_CALIBRATION_CLOSED:
-      OnCalibrationClosed();
-      break;
-    case WM_APP_PLAY_PAUSE:
-      OnPlayPause(int(msg.wParam));
-      break;
-    case WM_APP_PLAYBACK_NOTIFY:
-      OnPlaybackNotify(int(msg.wParam), int(msg.lParam));
-      break;
-    default:
-      break;  // WM_APP_SEEK and the export messages are handled elsewhere
+    case WM_APP_CALIBRATION_CLOSED: OnCalibrationClosed(); break;
+    case WM_APP_PLAY_PAUSE: OnPlayPause(int(msg.wParam)); break;
+    case WM_APP_PLAYBACK_NOTIFY: OnPlaybackNotify(int(msg.wParam), int(msg.lParam)); break;
+    default: break;  // WM_APP_SEEK and the export messages are handled elsewhere
   }
 }
 
 bool CMainFrame::OnCommand(int id) {
   switch (id) {
-    case ID_OPEN_MOVIES:
-      OpenMovies(QString(), QString());
-      return true;
-    case ID_EFFECT:
-      OnEffect();
-      return true;
-    case ID_CALIBRATION:
-      OnCalibration();
-      return true;
-    case ID_LAYOUT_UP_DOWN:
-      OnLayout(0);
-      return true;
-    case ID_LAYOUT_FRONT_BACK:
-      OnLayout(1);
-      return true;
-    case ID_RESET_VIEW:
-      OnResetView();
-      return true;
+    case ID_OPEN_MOVIES: OpenMovies(QString(), QString()); return true;
+    case ID_EFFECT: OnEffect(); return true;
+    case ID_CALIBRATION: OnCalibration(); return true;
+    case ID_LAYOUT_UP_DOWN: OnLayout(0); return true;
+    case ID_LAYOUT_FRONT_BACK: OnLayout(1); return true;
+    case ID_RESET_VIEW: OnResetView(); return true;
     case ID_EDIT_SYNC:
-    case ID_AUDIO_SYNC:
-      return true;  // the button posts WM_APP_AUDIO_SYNC itself
-    case ID_APP_EXIT:
-      close();
-      return true;
-    default:
-      return false;
+    case ID_AUDIO_SYNC: return true;  // the button posts WM_APP_AUDIO_SYNC itself
+    case ID_APP_EXIT: close(); return true;
+    default: return false;
   }
 }
 

@@ -66,4 +66,3 @@ void CMainFrame::OnCalibration() {
   auto* dlg = new CCalibrationDlg(doc, this);
   dlg->show();
 }
-

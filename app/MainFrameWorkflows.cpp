@@ -20,8 +20,8 @@
 #include "medialink/MediaControl.h"
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
-#include "protocol/BodyFileMap.h"
 #include "platform/ui/DocManager.h"
+#include "protocol/BodyFileMap.h"
 #include "renderer/RenderThread.h"
 
 namespace {
@@ -109,7 +109,8 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
                     uint16_t(pictureSize[1].height));
     }
   }
-  if (leftView) views::PostRenderCommand(RC_INIT_SUB_VIEWS, leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
+  if (leftView)
+    views::PostRenderCommand(RC_INIT_SUB_VIEWS, leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
   EnableControls(true);
   SendLayoutMode();
   SendFrameBuffers(view);
@@ -142,9 +143,10 @@ void CMainFrame::EnableControls(bool enable) {
   if (previewView) previewView->ShowControlsForMode(enable, doc && doc->viewMode);
   if (leftView) leftView->EnableControls(enable);
   if (menuView) {
-    for (QWidget* button : {static_cast<QWidget*>(&menuView->closeButton), static_cast<QWidget*>(&menuView->maximizeButton),
-                            static_cast<QWidget*>(&menuView->minimizeButton), static_cast<QWidget*>(&menuView->fileMenuButton),
-                            static_cast<QWidget*>(&menuView->helpMenuButton)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(&menuView->closeButton), static_cast<QWidget*>(&menuView->maximizeButton),
+          static_cast<QWidget*>(&menuView->minimizeButton), static_cast<QWidget*>(&menuView->fileMenuButton),
+          static_cast<QWidget*>(&menuView->helpMenuButton)}) {
       button->setEnabled(enable);
     }
   }

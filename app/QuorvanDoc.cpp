@@ -61,7 +61,8 @@ void CQuorvanDoc::RescaleTime(Rational64& value, int64_t newDen) { ::RescaleTime
 void CQuorvanDoc::ResetAsNewProject() {
   SetPathName(QString(), false);
   const std::string folder = platform::ui::GetProfileString("Settings", "ProjectPath").toStdString();
-  const std::string name = NewProjectName(folder, [](const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); });
+  const std::string name =
+      NewProjectName(folder, [](const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); });
   SetTitle(QString::fromStdString(PathWithoutExtension(name)));
   projectData = ProjectData();
   viewMode = 0;

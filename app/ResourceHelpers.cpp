@@ -48,7 +48,13 @@ constexpr std::array<Preset, 9> kPresets = {{
 
 bool IsDelimiter(QChar c) {
   switch (c.unicode()) {
-    case u' ': case u'.': case u',': case u';': case u':': case 0x3002: case 0x3001: return true;
+    case u' ':
+    case u'.':
+    case u',':
+    case u';':
+    case u':':
+    case 0x3002:
+    case 0x3001: return true;
     default: return false;
   }
 }

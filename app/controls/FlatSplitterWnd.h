@@ -73,9 +73,9 @@ class CFlatSplitterWnd : public QWidget {
   std::vector<QWidget*> panes_;  // rows x columns, row-major; children of this widget
   bool trackingEnabled_ = true;
   splitter::TrackLimits limits_;
-  int trackBar_ = -1;       // bar being dragged
+  int trackBar_ = -1;        // bar being dragged
   bool trackColumn_ = true;  // a column bar (vertical) or a row bar
-  int trackGrab_ = 0;       // pointer offset inside the bar at the press
+  int trackGrab_ = 0;        // pointer offset inside the bar at the press
 };
 
 }  // namespace controls

@@ -26,13 +26,14 @@ CPlaceHolder::CPlaceHolder(QWidget* parent) : CQVStatic(parent), platform::ui::M
   setAttribute(Qt::WA_OpaquePaintEvent);
   const platform::ui::WindowId self = Id();
   // Runs on the render thread: only post the picture on.
-  view_ = platform::RegisterView(
-      static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()),
-      [self](platform::ViewId, PictureRef picture) {
-        if (!picture) return;
-        platform::ui::PostWindowMessage(self, kMsgPresented, 0, 0,
-                                        platform::ui::MessageBlock::Own(std::make_unique<PictureRef>(std::move(picture))));
-      });
+  view_ =
+      platform::RegisterView(static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()),
+                             [self](platform::ViewId, PictureRef picture) {
+                               if (!picture) return;
+                               platform::ui::PostWindowMessage(
+                                   self, kMsgPresented, 0, 0,
+                                   platform::ui::MessageBlock::Own(std::make_unique<PictureRef>(std::move(picture))));
+                             });
 }
 
 CPlaceHolder::~CPlaceHolder() {

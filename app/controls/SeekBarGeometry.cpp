@@ -18,9 +18,7 @@ int Offset(const Metrics& m, std::uint16_t value) {
 }
 
 namespace {
-int MarkRowHeight(const Metrics& m) {
-  return m.marksEnabled ? std::max(m.marks[0].height, m.marks[1].height) : 0;
-}
+int MarkRowHeight(const Metrics& m) { return m.marksEnabled ? std::max(m.marks[0].height, m.marks[1].height) : 0; }
 }  // namespace
 
 Rect ThumbRect(const Metrics& m, std::uint16_t pos) {

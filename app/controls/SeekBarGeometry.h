@@ -32,8 +32,8 @@ struct Metrics {
   int clientWidth = 0;
   std::uint16_t rangeMin = 0;
   std::uint16_t rangeMax = 100;
-  Size thumb;          // thumb picture
-  Size marks[2];       // [0] start mark picture, [1] end mark picture (0 x 0 = none)
+  Size thumb;     // thumb picture
+  Size marks[2];  // [0] start mark picture, [1] end mark picture (0 x 0 = none)
   bool marksEnabled = false;
 };
 

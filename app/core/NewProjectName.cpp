@@ -1,7 +1,6 @@
 #include "app/core/NewProjectName.h"
 
-std::string NewProjectName(const std::string& folder,
-                           const std::function<bool(const std::string& path)>& exists) {
+std::string NewProjectName(const std::string& folder, const std::function<bool(const std::string& path)>& exists) {
   constexpr int kLastCounter = 1000000;
   std::string prefix = folder;
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';

@@ -11,5 +11,4 @@
 // file name (no folder). The name is only a title, nothing is created under
 // it, so after a million taken names the last candidate is returned rather
 // than searching on.
-std::string NewProjectName(const std::string& folder,
-                           const std::function<bool(const std::string& path)>& exists);
+std::string NewProjectName(const std::string& folder, const std::function<bool(const std::string& path)>& exists);

@@ -16,9 +16,7 @@ inline constexpr size_t kMaxPathUnits = kPathUnits - 1;
 // refused rather than cut.
 bool FitsPathField(std::string_view utf8Path);
 
-inline bool SameFraction(const Rational64& a, const Rational64& b) {
-  return a.num == b.num && a.den == b.den;
-}
+inline bool SameFraction(const Rational64& a, const Rational64& b) { return a.num == b.num && a.den == b.den; }
 
 // One source movie. path is empty when there is none; it must fit the wire's
 // 260-unit UTF-16 path field with its terminator (259 units of text).
@@ -31,9 +29,8 @@ struct SourceFileInfo {
   Rational64 syncOffset{0, 1};  // start offset found by sound synchronisation
 
   bool operator==(const SourceFileInfo& o) const {
-    return path == o.path && width == o.width && height == o.height &&
-           SameFraction(duration, o.duration) && SameFraction(frameRate, o.frameRate) &&
-           SameFraction(syncOffset, o.syncOffset);
+    return path == o.path && width == o.width && height == o.height && SameFraction(duration, o.duration) &&
+           SameFraction(frameRate, o.frameRate) && SameFraction(syncOffset, o.syncOffset);
   }
 };
 
@@ -60,7 +57,7 @@ struct EffectSettings {
   int32_t brightness = 100;    // percent, 50..150
   int32_t contrast = 100;
   int32_t saturation = 100;
-  int32_t blending = 1;        // seam between the lenses: 1 smooth, 0 sharp
+  int32_t blending = 1;  // seam between the lenses: 1 smooth, 0 sharp
   int32_t sharpnessEnabled = 0;
 
   bool operator==(const EffectSettings&) const = default;
@@ -68,10 +65,10 @@ struct EffectSettings {
 
 // Alignment of one lens; every value keeps its fixed denominator.
 struct LensCalibration {
-  Rational64 roll{0, 10};        // tenths of a degree, -1800..1800
-  Rational64 pan{0, 1000};       // thousandths, -100..100
-  Rational64 tilt{0, 1000};      // thousandths, -100..100
-  Rational64 distance{100, 100}; // hundredths, 50..150
+  Rational64 roll{0, 10};         // tenths of a degree, -1800..1800
+  Rational64 pan{0, 1000};        // thousandths, -100..100
+  Rational64 tilt{0, 1000};       // thousandths, -100..100
+  Rational64 distance{100, 100};  // hundredths, 50..150
 
   bool operator==(const LensCalibration& o) const {
     return SameFraction(roll, o.roll) && SameFraction(pan, o.pan) && SameFraction(tilt, o.tilt) &&
@@ -82,24 +79,21 @@ struct LensCalibration {
 struct CalibrationSettings {
   LensCalibration lens[2];  // lens 0 belongs to source A, lens 1 to source B
 
-  bool operator==(const CalibrationSettings& o) const {
-    return lens[0] == o.lens[0] && lens[1] == o.lens[1];
-  }
+  bool operator==(const CalibrationSettings& o) const { return lens[0] == o.lens[0] && lens[1] == o.lens[1]; }
 };
 
 struct ProjectData {
-  SourceFileInfo source[2];        // 0 movie A, 1 movie B
-  ExportSettings exportSettings;   // "export" is a keyword
+  SourceFileInfo source[2];       // 0 movie A, 1 movie B
+  ExportSettings exportSettings;  // "export" is a keyword
   EffectSettings effect;
   CalibrationSettings calibration;
-  int32_t layout = 1;              // 1 Front-Back, 0 Up-Down
-  Rational64 cutStart{0, 1};       // in source A's time-base units over A's denominator
-  Rational64 cutEnd{1, 1};         // in source B's units over B's denominator
+  int32_t layout = 1;         // 1 Front-Back, 0 Up-Down
+  Rational64 cutStart{0, 1};  // in source A's time-base units over A's denominator
+  Rational64 cutEnd{1, 1};    // in source B's units over B's denominator
 
   bool operator==(const ProjectData& o) const {
-    return source[0] == o.source[0] && source[1] == o.source[1] &&
-           exportSettings == o.exportSettings && effect == o.effect &&
-           calibration == o.calibration && layout == o.layout &&
+    return source[0] == o.source[0] && source[1] == o.source[1] && exportSettings == o.exportSettings &&
+           effect == o.effect && calibration == o.calibration && layout == o.layout &&
            SameFraction(cutStart, o.cutStart) && SameFraction(cutEnd, o.cutEnd);
   }
 };

@@ -32,33 +32,47 @@ struct EntryTemplate {
 };
 
 constexpr EntryTemplate kMainEntries[18] = {
-    {0x0001, kShort, 0},  {0x0002, kShort, 16}, {0x1000, kBytes, 0},  {0x1001, kShort, 0},
-    {0x1002, kShort, 0},  {0x1003, kShort, 0},  {0x1004, kShort, 0},  {0x1005, kShort, 0},
-    {0x1006, kShort, 0},  {0x1007, kShort, 0},  {0x1008, kShort, 0},  {0x1009, kShort, 0},
-    {0x100A, kShort, 0},  {0x100B, kShort, 0},  {0x100C, kShort, 0},  {0x100D, kShort, 0},
-    {0x100E, kBytes, 0},  {0x100F, kBytes, 0},
+    {0x0001, kShort, 0}, {0x0002, kShort, 16}, {0x1000, kBytes, 0}, {0x1001, kShort, 0}, {0x1002, kShort, 0},
+    {0x1003, kShort, 0}, {0x1004, kShort, 0},  {0x1005, kShort, 0}, {0x1006, kShort, 0}, {0x1007, kShort, 0},
+    {0x1008, kShort, 0}, {0x1009, kShort, 0},  {0x100A, kShort, 0}, {0x100B, kShort, 0}, {0x100C, kShort, 0},
+    {0x100D, kShort, 0}, {0x100E, kBytes, 0},  {0x100F, kBytes, 0},
 };
 constexpr EntryTemplate kSourceEntries[9] = {
-    {0x0001, kShort, 1}, {0x0002, kShort, 7},     {0x2000, kBytes, 0},
-    {0x3000, kLong, 0},  {0x3001, kLong, 0},      {0x4000, kLong, 0},
-    {0x4001, kUndefined, 0}, {0x4002, kUndefined, 0}, {0x4003, kUndefined, 0},
+    {0x0001, kShort, 1}, {0x0002, kShort, 7},     {0x2000, kBytes, 0},     {0x3000, kLong, 0},      {0x3001, kLong, 0},
+    {0x4000, kLong, 0},  {0x4001, kUndefined, 0}, {0x4002, kUndefined, 0}, {0x4003, kUndefined, 0},
 };
 static_assert(ProjectFile::kMaxSourcePathUnits == kMaxPathUnits);
-static_assert(ProjectFile::kMainBlockOffset + 18 * ProjectFile::kEntrySize ==
-              ProjectFile::kSourceBlockOffset[0]);
-static_assert(ProjectFile::kSourceBlockOffset[0] + 9 * ProjectFile::kEntrySize ==
-              ProjectFile::kSourceBlockOffset[1]);
-static_assert(ProjectFile::kSourceBlockOffset[1] + 9 * ProjectFile::kEntrySize ==
-              ProjectFile::kHeaderSize);
+static_assert(ProjectFile::kMainBlockOffset + 18 * ProjectFile::kEntrySize == ProjectFile::kSourceBlockOffset[0]);
+static_assert(ProjectFile::kSourceBlockOffset[0] + 9 * ProjectFile::kEntrySize == ProjectFile::kSourceBlockOffset[1]);
+static_assert(ProjectFile::kSourceBlockOffset[1] + 9 * ProjectFile::kEntrySize == ProjectFile::kHeaderSize);
 
 // Entry indexes inside the blocks.
 enum MainEntry : size_t {
-  kOutputPath = 2, kOutputSize, kAudioTrack, kUpload, kCutStart, kCutEnd, kSharpness,
-  kContrast, kBrightness, kSaturation, kBlending, kReserved, kUpDown, kPrivacy, kTitle,
+  kOutputPath = 2,
+  kOutputSize,
+  kAudioTrack,
+  kUpload,
+  kCutStart,
+  kCutEnd,
+  kSharpness,
+  kContrast,
+  kBrightness,
+  kSaturation,
+  kBlending,
+  kReserved,
+  kUpDown,
+  kPrivacy,
+  kTitle,
   kDescription,
 };
 enum SourceEntry : size_t {
-  kSourcePath = 2, kSyncOffset, kDuration, kDistance, kPan, kTilt, kRoll,
+  kSourcePath = 2,
+  kSyncOffset,
+  kDuration,
+  kDistance,
+  kPan,
+  kTilt,
+  kRoll,
 };
 
 void Put16(uint8_t* p, uint16_t v) {
@@ -168,9 +182,7 @@ class Reader {
  public:
   explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-  uint32_t Number(size_t block, size_t index) const {
-    return Get32(bytes_.data() + EntryOffset(block, index) + 8);
-  }
+  uint32_t Number(size_t block, size_t index) const { return Get32(bytes_.data() + EntryOffset(block, index) + 8); }
 
   ProjectFileStatus Text(size_t block, size_t index, std::string* out) const {
     const uint8_t* e = bytes_.data() + EntryOffset(block, index);
@@ -357,8 +369,7 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-ProjectFileStatus ProjectFile::Save(const std::string& path, const ProjectFileRecord& record,
-                                    int* error) {
+ProjectFileStatus ProjectFile::Save(const std::string& path, const ProjectFileRecord& record, int* error) {
   int dummy;
   int& err = error ? *error : dummy;
   err = 0;

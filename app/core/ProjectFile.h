@@ -32,7 +32,7 @@ struct ProjectFileSource {
 // The values exactly as they stand in the file's entries. Texts stop at their
 // first NUL when written.
 struct ProjectFileRecord {
-  int32_t mode = 0;          // 1 gives the mode letter 'M', anything else 'I'
+  int32_t mode = 0;  // 1 gives the mode letter 'M', anything else 'I'
   uint8_t byte35 = 0;
   std::string outputPath;    // 0x1000
   int32_t sizeCode = 0;      // 0x1001
@@ -56,11 +56,11 @@ struct ProjectFileRecord {
 
 enum class ProjectFileStatus {
   Ok,
-  CannotOpen,         // reading: no such file or no access
-  ReadFailed,         // reading: an I/O error or a short read
-  WriteFailed,        // saving: a write, flush, close or rename failed
-  TooLarge,           // above kMaxFileSize
-  TooShort,           // shorter than the header
+  CannotOpen,   // reading: no such file or no access
+  ReadFailed,   // reading: an I/O error or a short read
+  WriteFailed,  // saving: a write, flush, close or rename failed
+  TooLarge,     // above kMaxFileSize
+  TooShort,     // shorter than the header
   WrongMagic,
   OutsideFile,        // an offset or count reaching past the end of the file
   TextUnterminated,   // a text without its NUL within its count
@@ -96,6 +96,5 @@ class ProjectFile {
   // Builds the bytes, writes them to a new file beside path, flushes it to
   // disk and renames it over path, so a failed save leaves the old file
   // whole. *error gets the errno of a failed system call (else 0).
-  static ProjectFileStatus Save(const std::string& path, const ProjectFileRecord& record,
-                                int* error = nullptr);
+  static ProjectFileStatus Save(const std::string& path, const ProjectFileRecord& record, int* error = nullptr);
 };

@@ -5,24 +5,18 @@
 namespace {
 
 ProjectFilePair Low32(const Rational64& v) {
-  return {static_cast<int32_t>(static_cast<uint32_t>(v.num)),
-          static_cast<int32_t>(static_cast<uint32_t>(v.den))};
+  return {static_cast<int32_t>(static_cast<uint32_t>(v.num)), static_cast<int32_t>(static_cast<uint32_t>(v.den))};
 }
 
 Rational64 Signed(const ProjectFilePair& p) { return {p.num, p.den}; }
 
-Rational64 Unsigned(const ProjectFilePair& p) {
-  return {static_cast<uint32_t>(p.num), static_cast<uint32_t>(p.den)};
-}
+Rational64 Unsigned(const ProjectFilePair& p) { return {static_cast<uint32_t>(p.num), static_cast<uint32_t>(p.den)}; }
 
-Rational64 OrDefault(const Rational64& v, const Rational64& fallback) {
-  return v.den == 0 ? fallback : v;
-}
+Rational64 OrDefault(const Rational64& v, const Rational64& fallback) { return v.den == 0 ? fallback : v; }
 
 // A calibration value over its fixed denominator, its numerator limited to
 // lo..hi (outside gives outsideNum); a denominator of 0 gives the default.
-Rational64 Calibration(Rational64 v, const Rational64& fallback, int64_t lo, int64_t hi,
-                       int64_t outsideNum) {
+Rational64 Calibration(Rational64 v, const Rational64& fallback, int64_t lo, int64_t hi, int64_t outsideNum) {
   if (v.den == 0) return fallback;
   RescaleTime(v, fallback.den);
   if (v.num < lo || v.num > hi) v.num = outsideNum;
@@ -34,9 +28,7 @@ int32_t InRangeOr(int64_t v, int64_t lo, int64_t hi, int32_t fallback) {
 }
 
 // Effect percentages sit in the high 16 bits, a 1 in the low ones.
-int32_t PackPercent(int32_t percent) {
-  return static_cast<int32_t>(static_cast<uint32_t>(percent) << 16 | 1u);
-}
+int32_t PackPercent(int32_t percent) { return static_cast<int32_t>(static_cast<uint32_t>(percent) << 16 | 1u); }
 int64_t HighHalf(int32_t v) { return static_cast<uint32_t>(v) >> 16; }
 
 }  // namespace

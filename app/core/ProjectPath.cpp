@@ -13,6 +13,4 @@ std::string ProjectTitle(const std::string& path) {
   return slash == std::string::npos ? stem : stem.substr(slash + 1);
 }
 
-std::string OutputPathForProject(const std::string& projectPath) {
-  return PathWithoutExtension(projectPath) + ".mp4";
-}
+std::string OutputPathForProject(const std::string& projectPath) { return PathWithoutExtension(projectPath) + ".mp4"; }

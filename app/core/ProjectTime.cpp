@@ -24,15 +24,13 @@ void RescaleTime(Rational64& value, int64_t newDen) {
   value.den = newDen;
 }
 
-std::optional<Rational64> CutPositionValue(const Rational64& duration, uint16_t position,
-                                           uint16_t range) {
+std::optional<Rational64> CutPositionValue(const Rational64& duration, uint16_t position, uint16_t range) {
   if (range == 0) return std::nullopt;
   return Rational64{Saturate(static_cast<__int128>(duration.num) * position / range), duration.den};
 }
 
 bool ApplyCutPosition(ProjectData& data, bool start, uint16_t position, uint16_t range) {
-  const std::optional<Rational64> value =
-      CutPositionValue(data.source[start ? 0 : 1].duration, position, range);
+  const std::optional<Rational64> value = CutPositionValue(data.source[start ? 0 : 1].duration, position, range);
   if (!value) return false;
   Rational64& cut = start ? data.cutStart : data.cutEnd;
   if (SameFraction(cut, *value)) return false;

@@ -17,8 +17,7 @@ void RescaleTime(Rational64& value, int64_t newDen);
 // {duration.num x position / range (truncated), duration.den}: the fraction
 // position / range of a movie of that duration. Empty for a range of 0, which
 // marks no place on a bar.
-std::optional<Rational64> CutPositionValue(const Rational64& duration, uint16_t position,
-                                           uint16_t range);
+std::optional<Rational64> CutPositionValue(const Rational64& duration, uint16_t position, uint16_t range);
 
 // Sets cutStart (start, from source A's duration) or cutEnd (from source B's)
 // to the cut value of position / range. True when the stored value changed;

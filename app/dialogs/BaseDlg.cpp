@@ -32,8 +32,7 @@ void CBaseDlg::Finish(int result) {
 }
 
 void CBaseDlg::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && e->position().y() >= 0 && e->position().y() < kTitleHeight)
-    drag_.Arm(this, e);
+  if (e->button() == Qt::LeftButton && e->position().y() >= 0 && e->position().y() < kTitleHeight) drag_.Arm(this, e);
   QDialog::mousePressEvent(e);
 }
 

@@ -41,8 +41,8 @@ const Row kRows[3] = {
      Ltrb(345, 306, 400, 322)},
     {"Tilt", Ltrb(45, 340, 105, 368), Ltrb(110, 340, 138, 368), Ltrb(145, 340, 173, 368), Ltrb(175, 346, 340, 362),
      Ltrb(345, 346, 400, 362)},
-    {"Distance", Ltrb(45, 380, 105, 408), Ltrb(110, 380, 138, 408), Ltrb(145, 380, 173, 408),
-     Ltrb(175, 386, 340, 402), Ltrb(345, 386, 400, 402)},
+    {"Distance", Ltrb(45, 380, 105, 408), Ltrb(110, 380, 138, 408), Ltrb(145, 380, 173, 408), Ltrb(175, 386, 340, 402),
+     Ltrb(345, 386, 400, 402)},
 };
 
 double Value(const Rational64& r) { return r.den != 0 ? double(r.num) / double(r.den) : 0.0; }

@@ -8,10 +8,10 @@
 
 namespace calibration {
 
-inline constexpr int64_t kRollDen = 10;        // tenths of a degree, -180..+180 degrees
-inline constexpr int64_t kOffsetDen = 1000;    // pan and tilt, -0.1..+0.1
-inline constexpr int64_t kDistanceDen = 100;   // 0.5..1.5
-inline constexpr uint16_t kRollMax = 360;      // slider ranges start at 0
+inline constexpr int64_t kRollDen = 10;       // tenths of a degree, -180..+180 degrees
+inline constexpr int64_t kOffsetDen = 1000;   // pan and tilt, -0.1..+0.1
+inline constexpr int64_t kDistanceDen = 100;  // 0.5..1.5
+inline constexpr uint16_t kRollMax = 360;     // slider ranges start at 0
 inline constexpr uint16_t kOffsetMax = 20;
 inline constexpr uint16_t kDistanceMax = 10;
 

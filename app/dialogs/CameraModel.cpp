@@ -17,7 +17,7 @@ bool IsAcceptedModel(const std::string& text) { return text == kModel || text ==
 
 std::string ReadAcceptedModel(const std::string& path) {
   // A FIFO or a device would block the open or never end the walk.
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   CQVFile file;
   if (!file.Open(path.c_str(), CQVFile::kRead)) return {};

@@ -30,7 +30,8 @@ QPalette FieldPalette(QPalette palette) {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
       palette.setColor(group, role, kFieldColour);
   for (auto role : {QPalette::Text, QPalette::WindowText})
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) palette.setColor(group, role, Qt::white);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      palette.setColor(group, role, Qt::white);
   return palette;
 }
 
@@ -85,8 +86,8 @@ bool CreateTextButton(controls::CBmpButton& button, int stringId, const QRect& r
   return button.Create({platform::ui::LoadString(stringId), IDB_BUTTON, IDB_BUTTON_HOT, IDB_BUTTON_HOT}, r, dialog, id);
 }
 
-bool CreateRadioButton(controls::CRadioButton& button, const QString& caption, const QRect& r, QWidget* dialog,
-                       int id, QColor background) {
+bool CreateRadioButton(controls::CRadioButton& button, const QString& caption, const QRect& r, QWidget* dialog, int id,
+                       QColor background) {
   return button.Create({caption, background, IDB_RADIO_ON, IDB_RADIO_OFF}, r, dialog, id);
 }
 

@@ -48,8 +48,8 @@ bool CreateCloseButton(controls::CBmpButton& button, QWidget* dialog);
 // A 100 x 28 button with a caption from the string table.
 bool CreateTextButton(controls::CBmpButton& button, int stringId, const QRect& r, QWidget* dialog, int id);
 // Radio and check buttons (the caption may be empty).
-bool CreateRadioButton(controls::CRadioButton& button, const QString& caption, const QRect& r, QWidget* dialog,
-                       int id, QColor background = kPanelColour);
+bool CreateRadioButton(controls::CRadioButton& button, const QString& caption, const QRect& r, QWidget* dialog, int id,
+                       QColor background = kPanelColour);
 bool CreateCheckBox(controls::CRadioButton& button, const QRect& r, QWidget* dialog, int id,
                     QColor background = kPanelColour);
 // A slider without marks and fill, with the slider thumb.

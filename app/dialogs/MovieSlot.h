@@ -13,8 +13,8 @@
 struct MovieSlot {
   static constexpr int32_t kEmpty = -999;
   static constexpr int32_t kUnusable = -1000;  // not a camera file, probe failed, or neither square nor 2:1
-  static constexpr int32_t kSquare = 0;         // two-lens fisheye movie ("Round")
-  static constexpr int32_t kWide = 1;           // 2:1 equirectangular movie ("YouTube")
+  static constexpr int32_t kSquare = 0;        // two-lens fisheye movie ("Round")
+  static constexpr int32_t kWide = 1;          // 2:1 equirectangular movie ("YouTube")
 
   int32_t state = kEmpty;
   QString path;

@@ -47,8 +47,7 @@ bool IsMp4(const QString& path) {
 }
 }  // namespace
 
-COpenVideoDlg::COpenVideoDlg(CPipeManageThread* pipe, QWidget* frame)
-    : CBaseDlg(frame, kWidth, kHeight), pipe_(pipe) {
+COpenVideoDlg::COpenVideoDlg(CPipeManageThread* pipe, QWidget* frame) : CBaseDlg(frame, kWidth, kHeight), pipe_(pipe) {
   setModal(true);
   setAcceptDrops(true);
   dialog_look::CreateTextButton(okButton, IDS_OK, kOkRect, this, kIdOk);
@@ -114,9 +113,9 @@ void COpenVideoDlg::OnMediaEvent(unsigned type, void* data, void* user) {
   const auto* hook = static_cast<const PipeHook*>(user);
   if (type == PIPE_EV_MOVIE_INFO) {
     // A dialog already gone drops the message and frees the answer.
-    platform::ui::PostWindowMessage(hook->dialog, WM_APP_MOVIE_INFO, 0, 0,
-                                    platform::ui::MessageBlock::Own(std::unique_ptr<MovieInfo>(
-                                        static_cast<MovieInfo*>(data))));
+    platform::ui::PostWindowMessage(
+        hook->dialog, WM_APP_MOVIE_INFO, 0, 0,
+        platform::ui::MessageBlock::Own(std::unique_ptr<MovieInfo>(static_cast<MovieInfo*>(data))));
     return;
   }
   // The replaced owner keeps hearing about everything else (a connection
@@ -222,7 +221,7 @@ bool COpenVideoDlg::OnCommand(int id) {
 
 void COpenVideoDlg::Browse(int slot) {
   const std::vector<platform::ui::FileFilter> filters = {{QStringLiteral("mp4 file(*.mp4)"), QStringLiteral("*.mp4")},
-                                                          {QStringLiteral("All files(*.*)"), QStringLiteral("*")}};
+                                                         {QStringLiteral("All files(*.*)"), QStringLiteral("*")}};
   const QString section = QStringLiteral("Settings");
   const QString key = QStringLiteral("InputPath");
   // Only movie A starts in, and remembers, the last folder.

@@ -4,13 +4,13 @@
 // never change once given.
 
 // Strings, pictures, menu and icon of the main frame share this id.
-inline constexpr int IDR_MAINFRAME = 185;   // template string: seven fields separated by '\n'
+inline constexpr int IDR_MAINFRAME = 185;  // template string: seven fields separated by '\n'
 
 // ---- Strings -------------------------------------------------------------------------------------------------
 inline constexpr int IDS_ABOUT = 189;
 inline constexpr int IDS_RIGHTS = 190;
 inline constexpr int IDS_MORE_INFO = 191;
-inline constexpr int IDS_VERSION_FORMAT = 193;   // one %s: the version "a.b.c.d"
+inline constexpr int IDS_VERSION_FORMAT = 193;  // one %s: the version "a.b.c.d"
 inline constexpr int IDS_WEB_SITE = 196;
 inline constexpr int IDS_ADVANCED_SETTINGS = 197;
 inline constexpr int IDS_AUDIO_SYNC = 199;
@@ -62,68 +62,68 @@ inline constexpr int IDS_INVALID_UNFOLD_MODE = 280;
 inline constexpr int IDS_DIFFERENT_FRAME_RATE = 281;
 
 // Texts of the document framework and its file choosers (%1 = a file path or name).
-inline constexpr int IDS_FW_OPEN_TITLE = 61440;        // title of the open chooser
-inline constexpr int IDS_FW_SAVE_AS_TITLE = 61441;     // title of the save chooser
-inline constexpr int IDS_FW_ALL_FILES = 61442;         // the all-files filter name, "All Files (*.*)"
-inline constexpr int IDS_FW_UNTITLED = 61443;          // name of a document never saved
-inline constexpr int IDS_FW_SAVE_CHANGES = 61444;      // "Save changes to %1?"
-inline constexpr int IDS_FW_CANNOT_OPEN = 61445;       // "Cannot open %1."
-inline constexpr int IDS_FW_CANNOT_SAVE = 61446;       // "Cannot save %1."
-inline constexpr int IDS_FW_FILE_NOT_FOUND = 61447;    // "%1\nFile not found."
-inline constexpr int IDS_FW_ACCESS_DENIED = 61448;     // "Access to %1 was denied."
-inline constexpr int IDS_FW_DISK_FULL = 61449;         // "There is not enough space on the disk to save %1."
-inline constexpr int IDS_FW_CANNOT_CREATE = 61450;     // "Failed to create an empty document."
+inline constexpr int IDS_FW_OPEN_TITLE = 61440;      // title of the open chooser
+inline constexpr int IDS_FW_SAVE_AS_TITLE = 61441;   // title of the save chooser
+inline constexpr int IDS_FW_ALL_FILES = 61442;       // the all-files filter name, "All Files (*.*)"
+inline constexpr int IDS_FW_UNTITLED = 61443;        // name of a document never saved
+inline constexpr int IDS_FW_SAVE_CHANGES = 61444;    // "Save changes to %1?"
+inline constexpr int IDS_FW_CANNOT_OPEN = 61445;     // "Cannot open %1."
+inline constexpr int IDS_FW_CANNOT_SAVE = 61446;     // "Cannot save %1."
+inline constexpr int IDS_FW_FILE_NOT_FOUND = 61447;  // "%1\nFile not found."
+inline constexpr int IDS_FW_ACCESS_DENIED = 61448;   // "Access to %1 was denied."
+inline constexpr int IDS_FW_DISK_FULL = 61449;       // "There is not enough space on the disk to save %1."
+inline constexpr int IDS_FW_CANNOT_CREATE = 61450;   // "Failed to create an empty document."
 
 // ---- PNG pictures (":/png/<id>.png") ------------------------------------------------------------------------
 // RGB without alpha: 128, 137, 138, 150-153; all others RGBA. Sizes in the comments.
-inline constexpr int IDB_ABOUT = 128;                 // 420 x 232
-inline constexpr int IDB_BUTTON = 129;                // 100 x 28
-inline constexpr int IDB_BUTTON_HOT = 130;            // 100 x 28
-inline constexpr int IDB_ROLL_PLUS = 134;             // 28 x 28
+inline constexpr int IDB_ABOUT = 128;       // 420 x 232
+inline constexpr int IDB_BUTTON = 129;      // 100 x 28
+inline constexpr int IDB_BUTTON_HOT = 130;  // 100 x 28
+inline constexpr int IDB_ROLL_PLUS = 134;   // 28 x 28
 inline constexpr int IDB_ROLL_PLUS_HOT = 135;
-inline constexpr int IDB_CHECK_ON = 136;              // 20 x 20
-inline constexpr int IDB_CLOSE = 137;                 // 46 x 18
+inline constexpr int IDB_CHECK_ON = 136;  // 20 x 20
+inline constexpr int IDB_CLOSE = 137;     // 46 x 18
 inline constexpr int IDB_CLOSE_HOT = 138;
-inline constexpr int IDB_ROLL_MINUS = 139;            // 28 x 28
+inline constexpr int IDB_ROLL_MINUS = 139;  // 28 x 28
 inline constexpr int IDB_ROLL_MINUS_HOT = 140;
-inline constexpr int IDB_TILT_PLUS = 141;             // 28 x 28
+inline constexpr int IDB_TILT_PLUS = 141;  // 28 x 28
 inline constexpr int IDB_TILT_PLUS_HOT = 142;
-inline constexpr int IDB_SLIDER_THUMB = 143;          // 8 x 16
-inline constexpr int IDB_DISTANCE_PLUS = 144;         // 28 x 28
+inline constexpr int IDB_SLIDER_THUMB = 143;   // 8 x 16
+inline constexpr int IDB_DISTANCE_PLUS = 144;  // 28 x 28
 inline constexpr int IDB_DISTANCE_PLUS_HOT = 145;
-inline constexpr int IDB_PAN_MINUS = 146;             // 28 x 28
+inline constexpr int IDB_PAN_MINUS = 146;  // 28 x 28
 inline constexpr int IDB_PAN_MINUS_HOT = 147;
-inline constexpr int IDB_LINKED = 148;                // 28 x 28
+inline constexpr int IDB_LINKED = 148;  // 28 x 28
 inline constexpr int IDB_LINKED_HOT = 149;
-inline constexpr int IDB_MAXIMIZE = 150;              // 26 x 18
+inline constexpr int IDB_MAXIMIZE = 150;  // 26 x 18
 inline constexpr int IDB_MAXIMIZE_HOT = 151;
-inline constexpr int IDB_MINIMIZE = 152;              // 28 x 18
+inline constexpr int IDB_MINIMIZE = 152;  // 28 x 18
 inline constexpr int IDB_MINIMIZE_HOT = 153;
-inline constexpr int IDB_DISTANCE_MINUS = 154;        // 28 x 28
+inline constexpr int IDB_DISTANCE_MINUS = 154;  // 28 x 28
 inline constexpr int IDB_DISTANCE_MINUS_HOT = 155;
-inline constexpr int IDB_STATUS_INVALID = 156;        // 58 x 56
-inline constexpr int IDB_STATUS_OK = 157;             // 58 x 56
-inline constexpr int IDB_PANEL_MAXIMIZE = 158;        // 20 x 20
+inline constexpr int IDB_STATUS_INVALID = 156;  // 58 x 56
+inline constexpr int IDB_STATUS_OK = 157;       // 58 x 56
+inline constexpr int IDB_PANEL_MAXIMIZE = 158;  // 20 x 20
 inline constexpr int IDB_PANEL_MAXIMIZE_HOT = 159;
-inline constexpr int IDB_PANEL_RESTORE = 160;         // 20 x 20
+inline constexpr int IDB_PANEL_RESTORE = 160;  // 20 x 20
 inline constexpr int IDB_PANEL_RESTORE_HOT = 161;
-inline constexpr int IDB_PAUSE = 162;                 // 16 x 18
-inline constexpr int IDB_PLAY = 163;                  // 16 x 18
-inline constexpr int IDB_BUSY = 164;                  // 61 x 488: 8 frames of 61 x 61, top to bottom
-inline constexpr int IDB_PAN_PLUS = 165;              // 28 x 28
+inline constexpr int IDB_PAUSE = 162;     // 16 x 18
+inline constexpr int IDB_PLAY = 163;      // 16 x 18
+inline constexpr int IDB_BUSY = 164;      // 61 x 488: 8 frames of 61 x 61, top to bottom
+inline constexpr int IDB_PAN_PLUS = 165;  // 28 x 28
 inline constexpr int IDB_PAN_PLUS_HOT = 166;
-inline constexpr int IDB_SEEK_THUMB = 167;            // 14 x 14
-inline constexpr int IDB_RADIO_ON = 168;              // 16 x 16
-inline constexpr int IDB_SEEK_END_MARK = 169;         // 6 x 16
-inline constexpr int IDB_SEEK_START_MARK = 170;       // 6 x 16
-inline constexpr int IDB_CHECK_OFF = 171;             // 20 x 20
-inline constexpr int IDB_UNLINKED = 172;              // 28 x 28
+inline constexpr int IDB_SEEK_THUMB = 167;       // 14 x 14
+inline constexpr int IDB_RADIO_ON = 168;         // 16 x 16
+inline constexpr int IDB_SEEK_END_MARK = 169;    // 6 x 16
+inline constexpr int IDB_SEEK_START_MARK = 170;  // 6 x 16
+inline constexpr int IDB_CHECK_OFF = 171;        // 20 x 20
+inline constexpr int IDB_UNLINKED = 172;         // 28 x 28
 inline constexpr int IDB_UNLINKED_HOT = 173;
-inline constexpr int IDB_RADIO_OFF = 174;             // 16 x 16
-inline constexpr int IDB_TILT_MINUS = 175;            // 28 x 28
+inline constexpr int IDB_RADIO_OFF = 174;   // 16 x 16
+inline constexpr int IDB_TILT_MINUS = 175;  // 28 x 28
 inline constexpr int IDB_TILT_MINUS_HOT = 176;
-inline constexpr int IDB_STATUS_WARNING = 177;        // 58 x 56
-inline constexpr int IDB_VIDEO_SITE_LOGO = 178;       // 60 x 25
+inline constexpr int IDB_STATUS_WARNING = 177;   // 58 x 56
+inline constexpr int IDB_VIDEO_SITE_LOGO = 178;  // 60 x 25
 
 // Program icon pictures (id IDR_MAINFRAME): ":/icon/app16.png" and ":/icon/app32.png".
 
@@ -149,7 +149,7 @@ inline constexpr int ID_FILE_SAVE = 57603;
 inline constexpr int ID_FILE_SAVE_AS = 57604;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
-inline constexpr int ID_DUMMY_FILE = 32771;   // placeholder items of menu IDR_MAINFRAME
+inline constexpr int ID_DUMMY_FILE = 32771;  // placeholder items of menu IDR_MAINFRAME
 inline constexpr int ID_DUMMY_HELP = 32772;
 inline constexpr int ID_EFFECT = 1006;
 inline constexpr int ID_EXPORT = 1008;

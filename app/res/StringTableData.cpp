@@ -7,8 +7,7 @@
 const platform::ui::StringResource kQvStringTable[] = {
     // Document template: window title, document name, new-file name, filter name, filter extension,
     // file-type id, file-type name. The same in both languages.
-    {IDR_MAINFRAME,
-     "ZEPTIX 360 TALVEN\n\nZEPTIX 360 TALVEN\nZEPTIX 360 TALVEN Files (*.zxvr)\n.zxvr\n\n",
+    {IDR_MAINFRAME, "ZEPTIX 360 TALVEN\n\nZEPTIX 360 TALVEN\nZEPTIX 360 TALVEN Files (*.zxvr)\n.zxvr\n\n",
      "ZEPTIX 360 TALVEN\n\nZEPTIX 360 TALVEN\nZEPTIX 360 TALVEN Files (*.zxvr)\n.zxvr\n\n"},
     {IDS_ABOUT, "About", "バージョン情報"},
     {IDS_RIGHTS, "© Corvenna. All rights reserved.", "© Corvenna. All rights reserved."},

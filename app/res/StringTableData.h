@@ -6,8 +6,12 @@
 #include "platform/ui/StringTable.h"
 #else
 namespace platform::ui {
-struct StringResource { int id; const char* english; const char* japanese; };   // UTF-8
-}
+struct StringResource {
+  int id;
+  const char* english;
+  const char* japanese;
+};  // UTF-8
+}  // namespace platform::ui
 #endif
 
 extern const platform::ui::StringResource kQvStringTable[];

@@ -15,9 +15,9 @@ TEST(FontPreset, PresetsGiveFaceWeightAndPixelHeight) {
     int preset, height;
     QFont::Weight weight;
   } cases[] = {
-      {0, 14, QFont::Normal}, {1, 12, QFont::Normal}, {2, 16, QFont::Medium}, {3, 14, QFont::Medium},
-      {4, 10, QFont::Medium}, {5, 18, QFont::Bold},   {6, 14, QFont::Bold},   {7, 12, QFont::Bold},
-      {8, 12, QFont::Black},
+      {0, 14, QFont::Normal}, {1, 12, QFont::Normal}, {2, 16, QFont::Medium},
+      {3, 14, QFont::Medium}, {4, 10, QFont::Medium}, {5, 18, QFont::Bold},
+      {6, 14, QFont::Bold},   {7, 12, QFont::Bold},   {8, 12, QFont::Black},
   };
   for (const Case& c : cases) {
     const std::optional<QFont> f = CreateFontPreset(c.preset, c.preset == 3);
@@ -75,8 +75,8 @@ TEST(FontPreset, DrawTextWrapsUnlessSingleLine) {
   const QImage single = draw(DT_SINGLELINE, 0);
   const QImage wrapped = draw(DT_LEFT, 0);
   EXPECT_GT(InkRows(single, 0, 20), 0);
-  EXPECT_EQ(InkRows(single, 25, 200), 0);      // one line only
-  EXPECT_GT(InkRows(wrapped, 25, 200), 0);     // the rest wrapped below
+  EXPECT_EQ(InkRows(single, 25, 200), 0);           // one line only
+  EXPECT_GT(InkRows(wrapped, 25, 200), 0);          // the rest wrapped below
   EXPECT_GT(InkRows(draw(DT_LEFT, 9), 0, 200), 0);  // no such preset: the painter's own font
 }
 

@@ -8,10 +8,10 @@ TEST(PremultiplyAlpha, ColoursScaleByAlphaTruncated) {
   struct Case {
     QRgb in, out;
   } cases[] = {
-      {qRgba(200, 100, 50, 0), qRgba(0, 0, 0, 0)},          // alpha 0 -> black
+      {qRgba(200, 100, 50, 0), qRgba(0, 0, 0, 0)},           // alpha 0 -> black
       {qRgba(200, 100, 50, 255), qRgba(200, 100, 50, 255)},  // alpha 255 unchanged
       {qRgba(255, 255, 255, 128), qRgba(128, 128, 128, 128)},
-      {qRgba(255, 1, 254, 254), qRgba(254, 0, 253, 254)},    // 255*254/255, 1*254/255 -> 0, 254*254/255 = 253.0
+      {qRgba(255, 1, 254, 254), qRgba(254, 0, 253, 254)},  // 255*254/255, 1*254/255 -> 0, 254*254/255 = 253.0
       {qRgba(100, 101, 102, 1), qRgba(0, 0, 0, 1)},
   };
   QImage image(int(std::size(cases)), 2, QImage::Format_ARGB32);  // two rows: walked by the row pitch

@@ -10,15 +10,11 @@ TEST(SplitPath, FolderNameAndExtension) {
     bool result;
     QString folder, name, ext;
   } cases[] = {
-      {"/dir/movie.mp4", true, "/dir/", "movie", "mp4"},
-      {"/dir/movie", false, "/dir/", "<name>", "<ext>"},
-      {"movie.mp4", true, "", "movie", "mp4"},
-      {"/a.b/c/movie.tar.gz", true, "/a.b/c/", "movie.tar", "gz"},
+      {"/dir/movie.mp4", true, "/dir/", "movie", "mp4"}, {"/dir/movie", false, "/dir/", "<name>", "<ext>"},
+      {"movie.mp4", true, "", "movie", "mp4"},           {"/a.b/c/movie.tar.gz", true, "/a.b/c/", "movie.tar", "gz"},
       {"/a.b/movie", false, "/a.b/", "<name>", "<ext>"},  // a dot in the folder does not count
-      {"/dir/", false, "/dir/", "<name>", "<ext>"},
-      {"/dir/.hidden", true, "/dir/", "", "hidden"},
-      {"/dir/movie.", true, "/dir/", "movie", ""},
-      {"", false, "<folder>", "<name>", "<ext>"},
+      {"/dir/", false, "/dir/", "<name>", "<ext>"},      {"/dir/.hidden", true, "/dir/", "", "hidden"},
+      {"/dir/movie.", true, "/dir/", "movie", ""},       {"", false, "<folder>", "<name>", "<ext>"},
   };
   for (const Case& c : cases) {
     QString folder = "<folder>", name = "<name>", ext = "<ext>";

@@ -25,8 +25,8 @@ CLeftView::CLeftView(QWidget* parent) : QWidget(parent) {
   previewA.setAttribute(Qt::WA_TransparentForMouseEvents);
   previewB.setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  syncButton.Create({platform::ui::LoadString(IDS_AUDIO_SYNC), IDB_BUTTON, IDB_BUTTON_HOT, IDB_BUTTON_HOT}, small,
-                    this, ID_AUDIO_SYNC);
+  syncButton.Create({platform::ui::LoadString(IDS_AUDIO_SYNC), IDB_BUTTON, IDB_BUTTON_HOT, IDB_BUTTON_HOT}, small, this,
+                    ID_AUDIO_SYNC);
   const QSize syncSize = views::PictureSize(IDB_BUTTON);
   syncButtonWidth = syncSize.width();
   syncButtonHeight = syncSize.height();
@@ -120,11 +120,8 @@ bool CLeftView::HandleCommand(int id, int code) {
       ShowPanelToggle(true);
       platform::ui::PostWindowMessage(main, WM_APP_PANEL_MAXIMIZE, 0, 0);
       break;
-    case ID_AUDIO_SYNC:
-      platform::ui::PostWindowMessage(main, WM_APP_AUDIO_SYNC, 0, 0);
-      break;
-    default:
-      break;
+    case ID_AUDIO_SYNC: platform::ui::PostWindowMessage(main, WM_APP_AUDIO_SYNC, 0, 0); break;
+    default: break;
   }
   return true;
 }

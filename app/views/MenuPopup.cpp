@@ -69,8 +69,8 @@ void CMenuPopup::DrawItem(QPainter& p, const QRect& item, const Item& it, bool s
   const int stringId = views::MenuItemStringId(it.id);
   if (stringId == 0) return;
   p.setPen(text);
-  DrawTextWithFont(platform::ui::LoadString(stringId), p, r.adjusted(10, 0, 0, 0),
-                   DT_LEFT | DT_VCENTER | DT_SINGLELINE, 3, false);
+  DrawTextWithFont(platform::ui::LoadString(stringId), p, r.adjusted(10, 0, 0, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE,
+                   3, false);
 }
 
 void CMenuPopup::paintEvent(QPaintEvent*) {
@@ -118,14 +118,9 @@ void CMenuPopup::keyPressEvent(QKeyEvent* e) {
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
-      Choose(selected_);
-      return;
-    case Qt::Key_Escape:
-      close();
-      return;
-    default:
-      QWidget::keyPressEvent(e);
+    case Qt::Key_Space: Choose(selected_); return;
+    case Qt::Key_Escape: close(); return;
+    default: QWidget::keyPressEvent(e);
   }
 }
 

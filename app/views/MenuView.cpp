@@ -98,31 +98,20 @@ bool CMenuView::OnCommand(int id) { return HandleCommand(id, BN_CLICKED); }
 bool CMenuView::HandleCommand(int id, int code) {
   const auto main = platform::ui::MainWindowId();
   switch (id) {
-    case IDC_CAPTION_CLOSE:
-      platform::ui::PostWindowMessage(main, WM_CLOSE, 0, 0);
-      break;
-    case IDC_MENU_FILE:
-      ShowPopup(true);
-      break;
-    case IDC_MENU_HELP:
-      ShowPopup(false);
-      break;
+    case IDC_CAPTION_CLOSE: platform::ui::PostWindowMessage(main, WM_CLOSE, 0, 0); break;
+    case IDC_MENU_FILE: ShowPopup(true); break;
+    case IDC_MENU_HELP: ShowPopup(false); break;
     case IDC_CAPTION_MAXIMIZE:
       if (!views::ExportRunning()) ToggleMaximized();
       break;
-    case IDC_CAPTION_MINIMIZE:
-      window()->showMinimized();
-      break;
+    case IDC_CAPTION_MINIMIZE: window()->showMinimized(); break;
     case ID_OPEN_MOVIES:
     case ID_FILE_OPEN:
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
     case ID_APP_ABOUT:
-    case ID_APP_EXIT:
-      platform::ui::PostWindowMessage(main, WM_COMMAND, MakeCommandParam(id, code), 0);
-      break;
-    default:
-      break;
+    case ID_APP_EXIT: platform::ui::PostWindowMessage(main, WM_COMMAND, MakeCommandParam(id, code), 0); break;
+    default: break;
   }
   return true;
 }

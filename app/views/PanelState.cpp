@@ -10,9 +10,7 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int64_t DurationSeconds(const Rational64& duration) {
-  return duration.den > 0 ? duration.num / duration.den : 0;
-}
+int64_t DurationSeconds(const Rational64& duration) { return duration.den > 0 ? duration.num / duration.den : 0; }
 
 namespace {
 uint16_t MarkPercent(int64_t cut, int64_t length) {

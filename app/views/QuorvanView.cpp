@@ -201,8 +201,7 @@ bool CQuorvanView::HandleCommand(int id, int code) {
       layoutRadios[1].SetCheck(id == ID_LAYOUT_UP_DOWN);
       PostToMain(WM_COMMAND, command, 0);
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -218,11 +217,8 @@ void CQuorvanView::OnAppMessage(platform::ui::AppMessage& msg) {
       }
       break;
     case WM_APP_SEEK_START_MARK:
-    case WM_APP_SEEK_END_MARK:
-      PostToMain(msg.id, msg.wParam, msg.lParam);
-      break;
-    default:
-      break;
+    case WM_APP_SEEK_END_MARK: PostToMain(msg.id, msg.wParam, msg.lParam); break;
+    default: break;
   }
 }
 

@@ -19,7 +19,7 @@ class DocManager::FrameRef {
 DocTemplate DocTemplate::FromString(const QString& text) {
   const QStringList f = text.split(QLatin1Char('\n'));
   DocTemplate t;
-  QString* fields[] = {&t.windowTitle, &t.docName,  &t.fileNewName, &t.filterName,
+  QString* fields[] = {&t.windowTitle, &t.docName,    &t.fileNewName, &t.filterName,
                        &t.filterExt,   &t.fileTypeId, &t.fileTypeName};
   for (qsizetype i = 0; i < qsizetype(std::size(fields)) && i < f.size(); ++i) *fields[i] = f[i];
   return t;

@@ -28,8 +28,8 @@ struct DocTemplate {
   QString windowTitle;  // "ZEPTIX 360 TALVEN"
   QString docName;      // default title of a new document; empty: the framework's "Untitled"
   QString fileNewName;
-  QString filterName;   // "ZEPTIX 360 TALVEN Files (*.zxvr)"
-  QString filterExt;    // ".zxvr"
+  QString filterName;  // "ZEPTIX 360 TALVEN Files (*.zxvr)"
+  QString filterExt;   // ".zxvr"
   QString fileTypeId;
   QString fileTypeName;
   static DocTemplate FromString(const QString& text);

@@ -231,7 +231,8 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, int& error
   QString temp;
   Fd fd;
   for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-    temp = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-%1").arg(rd(), 8, 16, QLatin1Char('0'));
+    temp =
+        folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-%1").arg(rd(), 8, 16, QLatin1Char('0'));
     fd = Fd(::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0 && errno != EEXIST) break;
   }

@@ -105,8 +105,7 @@ bool FramelessWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

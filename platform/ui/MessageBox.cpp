@@ -11,8 +11,7 @@ namespace {
 
 class QtMessageBoxes final : public MessageBoxes {
  public:
-  MbResult Show(QWidget* parent, const QString& text, const QString& caption, MbIcon icon,
-                MbButtons buttons) override {
+  MbResult Show(QWidget* parent, const QString& text, const QString& caption, MbIcon icon, MbButtons buttons) override {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);

@@ -16,7 +16,8 @@ QString ProgramName() {
 }
 
 std::unique_ptr<QSettings> OpenProfile() {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvenna"), ProgramName());
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvenna"),
+                                     ProgramName());
 }
 
 QString KeyOf(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }

@@ -27,8 +27,7 @@ class ScriptedMessageBoxes final : public MessageBoxes {
 
   // Answers in order; with none left a box gives CloseAnswer(buttons).
   void Answer(MbResult result) { answers.push_back(result); }
-  MbResult Show(QWidget* parent, const QString& text, const QString& caption, MbIcon icon,
-                MbButtons buttons) override;
+  MbResult Show(QWidget* parent, const QString& text, const QString& caption, MbIcon icon, MbButtons buttons) override;
 
   std::deque<MbResult> answers;
   std::vector<Shown> shown;

@@ -127,8 +127,8 @@ TEST_F(OwnerButtonsTest, AmpersandInACaptionIsDrawnAsItIs) {
 
 TEST_F(OwnerButtonsTest, RadioSetCheckReturnsThePreviousState) {
   CRadioButton radio;
-  ASSERT_TRUE(radio.Create({"Sharp", QColor(40, 40, 40), IDB_RADIO_ON, IDB_RADIO_OFF}, QRect(0, 0, 100, 16), &window,
-                           9));
+  ASSERT_TRUE(
+      radio.Create({"Sharp", QColor(40, 40, 40), IDB_RADIO_ON, IDB_RADIO_OFF}, QRect(0, 0, 100, 16), &window, 9));
   struct Step {
     bool set;
     bool previous;

@@ -25,7 +25,8 @@ class CountingPlaceHolder : public CPlaceHolder {
   }
 };
 
-std::shared_ptr<const platform::PresentedPicture> Picture(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+std::shared_ptr<const platform::PresentedPicture> Picture(int w, int h, std::uint8_t b, std::uint8_t g,
+                                                          std::uint8_t r) {
   auto pic = std::make_shared<platform::PresentedPicture>();
   pic->width = w;
   pic->height = h;

@@ -88,8 +88,8 @@ TEST(SeekBarGeometry, LeftOfTheTrackGivesTheRangeStart) {
 }
 
 TEST(SeekBarGeometry, DegenerateBarsMapEverythingToTheStart) {
-  Metrics narrow = PreviewBar(20);  // usable width 0
-  Metrics tiny = PreviewBar(5);     // usable width negative
+  Metrics narrow = PreviewBar(20);     // usable width 0
+  Metrics tiny = PreviewBar(5);        // usable width negative
   Metrics empty = PreviewBar(220, 0);  // equal ends
   for (const Metrics* m : {&narrow, &tiny, &empty}) {
     EXPECT_FALSE(IsUsable(*m));

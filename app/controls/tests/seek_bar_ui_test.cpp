@@ -74,12 +74,12 @@ TEST_F(SeekBarTest, PressesInTheThumbRowsJumpAndPostOnce) {
 }
 
 TEST_F(SeekBarTest, ThumbEdgesGrabAndADragPostsEachChangeOnce) {
-  bar.SetPos(50);  // thumb 103..116 x 16..29
+  bar.SetPos(50);          // thumb 103..116 x 16..29
   Press(&bar, {117, 30});  // right and bottom edge: grabbed, not a jump
   EXPECT_EQ(bar.GetPos(), 50);
-  Move(&bar, {110, 20});  // same value
-  Move(&bar, {130, 20});  // 60
-  Move(&bar, {131, 20});  // still 60
+  Move(&bar, {110, 20});   // same value
+  Move(&bar, {130, 20});   // 60
+  Move(&bar, {131, 20});   // still 60
   Move(&bar, {5000, 20});  // far outside: the end, not a wrapped value
   Release(&bar, {5000, 20});
   const auto posts = Posts();

@@ -22,8 +22,7 @@ TEST(NewProjectName, TakesTheFirstFreeName) {
   };
   for (const Case& c : cases) {
     for (const char* folder : {"/p/", "/p"}) {
-      const std::string name =
-          NewProjectName(folder, [&](const std::string& path) { return c.taken.count(path) > 0; });
+      const std::string name = NewProjectName(folder, [&](const std::string& path) { return c.taken.count(path) > 0; });
       EXPECT_EQ(name, c.name) << folder;
     }
   }

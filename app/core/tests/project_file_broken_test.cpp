@@ -69,22 +69,21 @@ TEST(ProjectFileBroken, EveryDamageIsRefusedAndLeavesTheRecordAlone) {
       {"100 bytes", [](auto& b) { b.resize(100); }, S::TooShort},
       {"one byte short of the header", [](auto& b) { b.resize(467); }, S::TooShort},
       {"data area cut off", [](auto& b) { b.resize(b.size() - 1); }, S::OutsideFile},
-      {"pair offset at the end",
-       [](auto& b) { Set32(b, Value(kMain, 6), static_cast<uint32_t>(b.size())); }, S::OutsideFile},
+      {"pair offset at the end", [](auto& b) { Set32(b, Value(kMain, 6), static_cast<uint32_t>(b.size())); },
+       S::OutsideFile},
       {"pair reaching one byte past the end",
        [](auto& b) { Set32(b, Value(kSourceB, 8), static_cast<uint32_t>(b.size() - 7)); }, S::OutsideFile},
-      {"pair ending at the end",
-       [](auto& b) { Set32(b, Value(kSourceB, 8), static_cast<uint32_t>(b.size() - 8)); }, S::Ok},
-      {"pair offset wrapping past 2^32", [](auto& b) { Set32(b, Value(kMain, 7), 0xFFFFFFFCu); },
-       S::OutsideFile},
+      {"pair ending at the end", [](auto& b) { Set32(b, Value(kSourceB, 8), static_cast<uint32_t>(b.size() - 8)); },
+       S::Ok},
+      {"pair offset wrapping past 2^32", [](auto& b) { Set32(b, Value(kMain, 7), 0xFFFFFFFCu); }, S::OutsideFile},
       {"text count wrapping past 2^32",
        [](auto& b) {
          Set32(b, Value(kMain, 17), 0x10);
          Set32(b, Count(kMain, 17), 0xFFFFFFF8u);
        },
        S::OutsideFile},
-      {"text count past the end",
-       [](auto& b) { Set32(b, Count(kMain, 17), static_cast<uint32_t>(b.size())); }, S::OutsideFile},
+      {"text count past the end", [](auto& b) { Set32(b, Count(kMain, 17), static_cast<uint32_t>(b.size())); },
+       S::OutsideFile},
       {"text offset past the end", [](auto& b) { Set32(b, Value(kMain, 2), 0xFFFFFFF0u); }, S::OutsideFile},
       {"data-area text without its NUL",
        [](auto& b) {
@@ -105,14 +104,12 @@ TEST(ProjectFileBroken, EveryDamageIsRefusedAndLeavesTheRecordAlone) {
          Set32(b, Value(kSourceA, 2), 0);
        },
        S::SourcePathMissing},
-      {"source B path that is only a NUL", [](auto& b) { Set32(b, Value(kSourceB, 2), 0); },
-       S::SourcePathMissing},
+      {"source B path that is only a NUL", [](auto& b) { Set32(b, Value(kSourceB, 2), 0); }, S::SourcePathMissing},
       {"path of 259 units", [](auto& b) { SetSourceAPath(b, std::string(259, 'a')); }, S::Ok},
-      {"path of 260 units", [](auto& b) { SetSourceAPath(b, std::string(260, 'a')); },
-       S::SourcePathTooLong},
+      {"path of 260 units", [](auto& b) { SetSourceAPath(b, std::string(260, 'a')); }, S::SourcePathTooLong},
       {"259 two-byte letters", [](auto& b) { SetSourceAPath(b, Repeat("\xc3\xa9", 259)); }, S::Ok},
-      {"130 letters of two units each",
-       [](auto& b) { SetSourceAPath(b, Repeat("\xf0\x9f\x8e\xa5", 130)); }, S::SourcePathTooLong},
+      {"130 letters of two units each", [](auto& b) { SetSourceAPath(b, Repeat("\xf0\x9f\x8e\xa5", 130)); },
+       S::SourcePathTooLong},
   };
   ProjectFileRecord sentinel;
   sentinel.title = "untouched";

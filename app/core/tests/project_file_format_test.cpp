@@ -137,8 +137,7 @@ std::vector<uint8_t> GoldenBytes() {
 
 TEST(ProjectFileFormat, WritesTheGoldenBytes) {
   std::vector<uint8_t> written;
-  ASSERT_EQ(ProjectFile::Build(ProjectToRecord(GoldenProject(), "/pq/trip.zxvr"), &written),
-            ProjectFileStatus::Ok);
+  ASSERT_EQ(ProjectFile::Build(ProjectToRecord(GoldenProject(), "/pq/trip.zxvr"), &written), ProjectFileStatus::Ok);
   const std::vector<uint8_t> expected = GoldenBytes();
   ASSERT_EQ(written.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {

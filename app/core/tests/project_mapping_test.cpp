@@ -36,9 +36,9 @@ TEST(ProjectMapping, CalibrationIsRescaledAndLimited) {
       {Pan, 1, {150, 1000}, {0, 1000}},
       {Pan, 0, {-100, 1000}, {-100, 1000}},
       {Pan, 0, {-101, 1000}, {0, 1000}},
-      {Pan, 0, {1, 30}, {33, 1000}},          // truncated
-      {Pan, 0, {5, -100}, {-50, 1000}},       // signed halves
-      {Pan, 0, {5, 0}, {0, 1000}},            // no denominator: the default
+      {Pan, 0, {1, 30}, {33, 1000}},     // truncated
+      {Pan, 0, {5, -100}, {-50, 1000}},  // signed halves
+      {Pan, 0, {5, 0}, {0, 1000}},       // no denominator: the default
       {Tilt, 1, {-1, 100}, {-10, 1000}},
       {Tilt, 0, {-2, 10}, {0, 1000}},
       {Tilt, 1, {7, 0}, {0, 1000}},
@@ -51,8 +51,8 @@ TEST(ProjectMapping, CalibrationIsRescaledAndLimited) {
       {Distance, 1, {150, 100}, {150, 100}},
       {Distance, 0, {3, 2}, {150, 100}},
       {Distance, 0, {1, 2}, {50, 100}},
-      {Distance, 0, {kTop, 100}, {100, 100}},       // unsigned: far above 150
-      {Distance, 0, {100, kTop}, {100, 100}},       // unsigned denominator: about 0
+      {Distance, 0, {kTop, 100}, {100, 100}},  // unsigned: far above 150
+      {Distance, 0, {100, kTop}, {100, 100}},  // unsigned denominator: about 0
       {Distance, 1, {2, 0}, {100, 100}},
   };
   for (const Case& c : cases) {
@@ -109,10 +109,14 @@ TEST(ProjectMapping, MainValuesAreReadIntoTheirRanges) {
       {"sharpness enabled from the low half", [](R r) { r.sharpness = 0x00020001; }, enabled, 1},
       {"contrast 50", [](R r) { r.contrast = 0x00320001; }, [](D d) -> int64_t { return d.effect.contrast; }, 50},
       {"contrast 49", [](R r) { r.contrast = 0x00310001; }, [](D d) -> int64_t { return d.effect.contrast; }, 100},
-      {"brightness 151", [](R r) { r.brightness = 0x00970001; }, [](D d) -> int64_t { return d.effect.brightness; }, 100},
-      {"brightness from the high half", [](R r) { r.brightness = static_cast<int32_t>(0xFFFF0001u); }, [](D d) -> int64_t { return d.effect.brightness; }, 100},
-      {"saturation 150", [](R r) { r.saturation = 0x00960000; }, [](D d) -> int64_t { return d.effect.saturation; }, 150},
-      {"reserved is not read", [](R r) { r.reserved = 9; }, [](D d) -> int64_t { return d.exportSettings.reserved; }, 1},
+      {"brightness 151", [](R r) { r.brightness = 0x00970001; }, [](D d) -> int64_t { return d.effect.brightness; },
+       100},
+      {"brightness from the high half", [](R r) { r.brightness = static_cast<int32_t>(0xFFFF0001u); },
+       [](D d) -> int64_t { return d.effect.brightness; }, 100},
+      {"saturation 150", [](R r) { r.saturation = 0x00960000; }, [](D d) -> int64_t { return d.effect.saturation; },
+       150},
+      {"reserved is not read", [](R r) { r.reserved = 9; }, [](D d) -> int64_t { return d.exportSettings.reserved; },
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +147,11 @@ TEST(ProjectMapping, FractionsAreUnsignedWithDefaultsForNoDenominator) {
       {"cut start without denominator", [](R r, P p) { r.cutStart = p; }, start, {5, 0}, {0, 1}},
       {"cut end without denominator", [](R r, P p) { r.cutEnd = p; }, end, {5, 0}, {1, 1}},
       {"cut end unsigned", [](R r, P p) { r.cutEnd = p; }, end, {3, kTop}, {3, 0xFFFFFFFFll}},
-      {"sync offset unsigned", [](R r, P p) { r.source[1].syncOffset = p; }, sync, {kTop, 48000}, {0xFFFFFFFFll, 48000}},
+      {"sync offset unsigned",
+       [](R r, P p) { r.source[1].syncOffset = p; },
+       sync,
+       {kTop, 48000},
+       {0xFFFFFFFFll, 48000}},
       {"sync offset without denominator", [](R r, P p) { r.source[1].syncOffset = p; }, sync, {3, 0}, {0, 1}},
   };
   for (const Case& c : cases) {

@@ -22,15 +22,15 @@ TEST(ProjectTime, RescaleTime) {
   };
   const Case cases[] = {
       {{3, 2}, 10, {15, 10}},
-      {{1, 3}, 10, {3, 10}},          // truncated
-      {{-1, 3}, 10, {-3, 10}},        // toward zero
+      {{1, 3}, 10, {3, 10}},    // truncated
+      {{-1, 3}, 10, {-3, 10}},  // toward zero
       {{5, 0}, 10, {0, 1}},
       {{7, 100}, 100, {7, 100}},
-      {{3, 3}, 1000, {1000, 1000}},   // exact, not one below
+      {{3, 3}, 1000, {1000, 1000}},  // exact, not one below
       {{90000, 90000}, 1, {1, 1}},
-      {{kMax, 1}, 1000, {kMax, 1000}},       // saturates
+      {{kMax, 1}, 1000, {kMax, 1000}},  // saturates
       {{-kMax, 1}, 1000, {-kMax - 1, 1000}},
-      {{7, 100}, 0, {7, 100}},        // no value has denominator 0
+      {{7, 100}, 0, {7, 100}},  // no value has denominator 0
   };
   for (const Case& c : cases) {
     Rational64 v = c.in;
@@ -83,8 +83,8 @@ TEST(ProjectTime, CutPositionReportsOnlyChanges) {
 TEST(ProjectTime, FitCutToSources) {
   struct Case {
     const char* name;
-    Rational64 a, b;          // durations
-    Rational64 start, end;    // cut as stored
+    Rational64 a, b;        // durations
+    Rational64 start, end;  // cut as stored
     Rational64 fitStart, fitEnd;
     bool changed;
   };

@@ -42,10 +42,11 @@ TEST(CalibrationMapping, StepsStopAtTheirBounds) {
     bool decrease;
     int64_t expected;
   } table[] = {
-      {RollStep, {1800, 10}, false, 1800},    {RollStep, {1799, 10}, false, 1800}, {RollStep, {-1800, 10}, true, -1800},
-      {RollStep, {0, 10}, true, -1},          {OffsetStep, {100, 1000}, false, 100}, {OffsetStep, {-100, 1000}, true, -100},
-      {OffsetStep, {99, 1000}, false, 100},   {DistanceStep, {150, 100}, false, 150}, {DistanceStep, {50, 100}, true, 50},
-      {DistanceStep, {100, 100}, true, 99},
+      {RollStep, {1800, 10}, false, 1800},   {RollStep, {1799, 10}, false, 1800},
+      {RollStep, {-1800, 10}, true, -1800},  {RollStep, {0, 10}, true, -1},
+      {OffsetStep, {100, 1000}, false, 100}, {OffsetStep, {-100, 1000}, true, -100},
+      {OffsetStep, {99, 1000}, false, 100},  {DistanceStep, {150, 100}, false, 150},
+      {DistanceStep, {50, 100}, true, 50},   {DistanceStep, {100, 100}, true, 99},
   };
   for (const auto& row : table) {
     Rational64 v = row.start;
@@ -115,15 +116,15 @@ TEST_F(CalibrationDialog, SlidersAndStepsSendTheirValues) {
   EXPECT_EQ(render.Count(RC_RENDER), 4);
   EXPECT_EQ(render.TakeSettings(),
             (std::vector<Command>{Cmd(RC_SET_LENS_OFFSET, 0, 30, 1000, -7, 1000),
-                                  Cmd(RC_SET_LENS_OFFSET, 0, 30, 1000, -100, 1000), Cmd(RC_SET_RADIUS_COEF, 0, 150, 100),
-                                  Cmd(RC_SET_ROLL, 1, 10, 10)}));
+                                  Cmd(RC_SET_LENS_OFFSET, 0, 30, 1000, -100, 1000),
+                                  Cmd(RC_SET_RADIUS_COEF, 0, 150, 100), Cmd(RC_SET_ROLL, 1, 10, 10)}));
   Do(dlg, IDC_DISTANCE_PLUS);  // already at 1.50
   Do(dlg, IDC_PAN_MINUS);
   Do(dlg, IDC_ROLL_A_PLUS);
   EXPECT_EQ(render.Count(RC_RENDER), 3);
   EXPECT_EQ(render.TakeSettings(),
-            (std::vector<Command>{Cmd(RC_SET_RADIUS_COEF, 0, 150, 100), Cmd(RC_SET_LENS_OFFSET, 0, 29, 1000, -100, 1000),
-                                  Cmd(RC_SET_ROLL, 0, 21, 10)}));
+            (std::vector<Command>{Cmd(RC_SET_RADIUS_COEF, 0, 150, 100),
+                                  Cmd(RC_SET_LENS_OFFSET, 0, 29, 1000, -100, 1000), Cmd(RC_SET_ROLL, 0, 21, 10)}));
   EXPECT_EQ(dlg->panSlider.GetPos(), 12);
   // The document is untouched while the dialog is open.
   EXPECT_EQ(doc.projectData.calibration, stored);

@@ -87,7 +87,7 @@ void DrawAboutPicture(QPainter& p, int w, int h) {
   StrokeText("Z", cap, wZ);
   const double space = (wSpace - 2 * wZ);
   QPen pen(Qt::white, 3.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-  pen.setMiterLimit(2.5);   // sharp corners on Z and E, bevelled points on A, V and N
+  pen.setMiterLimit(2.5);  // sharp corners on Z and E, bevelled points on A, V and N
   p.setBrush(Qt::NoBrush);
   p.setPen(pen);
   p.drawPath(name.translated(left, baseline - cap));

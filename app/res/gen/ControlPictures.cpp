@@ -234,7 +234,7 @@ void DrawPanelToggle(QPainter& p, int w, int h, bool maximize, bool hot) {
   const double lo = 4.5, hi = w - 4.5, arm = maximize ? 4.0 : 3.5, inset = 3.0;
   const QPointF corners[4] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
   for (const QPointF& k : corners) {
-    const double sx = k.x() < w / 2.0 ? 1 : -1;   // towards the centre
+    const double sx = k.x() < w / 2.0 ? 1 : -1;  // towards the centre
     const double sy = k.y() < h / 2.0 ? 1 : -1;
     QPointF corner = k;
     if (!maximize) corner = k + QPointF(sx * inset, sy * inset);

@@ -13,7 +13,7 @@ struct PictureSpec {
   int id;
   int width;
   int height;
-  bool alpha;                      // RGBA when true, RGB otherwise
+  bool alpha;  // RGBA when true, RGB otherwise
   void (*draw)(QPainter&, int w, int h);
 };
 
@@ -32,8 +32,18 @@ void DrawCaptionClose(QPainter& p, int w, int h, bool hot);
 void DrawCaptionMaximize(QPainter& p, int w, int h, bool hot);
 void DrawCaptionMinimize(QPainter& p, int w, int h, bool hot);
 
-enum class StepGlyph { RollPlus, RollMinus, PanPlus, PanMinus, TiltPlus, TiltMinus, DistancePlus, DistanceMinus,
-                       Linked, Unlinked };
+enum class StepGlyph {
+  RollPlus,
+  RollMinus,
+  PanPlus,
+  PanMinus,
+  TiltPlus,
+  TiltMinus,
+  DistancePlus,
+  DistanceMinus,
+  Linked,
+  Unlinked
+};
 void DrawStepButton(QPainter& p, int w, int h, StepGlyph glyph, bool hot);
 
 void DrawCheckBox(QPainter& p, int w, int h, bool checked);

@@ -63,7 +63,7 @@ void DrawBusySprite(QPainter& p, int w, int h) {
   for (int f = 0; f < frames && (f + 1) * s <= h; ++f) {
     const QPointF c(s / 2.0, f * s + s / 2.0);
     for (int k = 0; k < frames; ++k) {
-      const int age = (f - k + frames) % frames;    // 0 = the leading spoke
+      const int age = (f - k + frames) % frames;  // 0 = the leading spoke
       const double angle = (-90.0 + 45.0 * k) * M_PI / 180.0;
       const QPointF dir(std::cos(angle), std::sin(angle));
       QColor col = age == 0 ? QColor(Qt::white) : kAccent;

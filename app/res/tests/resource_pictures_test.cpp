@@ -12,34 +12,61 @@
 
 namespace {
 
-struct PictureCase { int id; int width; int height; bool alpha; };
+struct PictureCase {
+  int id;
+  int width;
+  int height;
+  bool alpha;
+};
 
 const PictureCase kPictures[] = {
     {IDB_ABOUT, 420, 232, false},
-    {IDB_BUTTON, 100, 28, true}, {IDB_BUTTON_HOT, 100, 28, true},
-    {IDB_ROLL_PLUS, 28, 28, true}, {IDB_ROLL_PLUS_HOT, 28, 28, true},
-    {IDB_CHECK_ON, 20, 20, true}, {IDB_CHECK_OFF, 20, 20, true},
-    {IDB_CLOSE, 46, 18, false}, {IDB_CLOSE_HOT, 46, 18, false},
-    {IDB_ROLL_MINUS, 28, 28, true}, {IDB_ROLL_MINUS_HOT, 28, 28, true},
-    {IDB_TILT_PLUS, 28, 28, true}, {IDB_TILT_PLUS_HOT, 28, 28, true},
+    {IDB_BUTTON, 100, 28, true},
+    {IDB_BUTTON_HOT, 100, 28, true},
+    {IDB_ROLL_PLUS, 28, 28, true},
+    {IDB_ROLL_PLUS_HOT, 28, 28, true},
+    {IDB_CHECK_ON, 20, 20, true},
+    {IDB_CHECK_OFF, 20, 20, true},
+    {IDB_CLOSE, 46, 18, false},
+    {IDB_CLOSE_HOT, 46, 18, false},
+    {IDB_ROLL_MINUS, 28, 28, true},
+    {IDB_ROLL_MINUS_HOT, 28, 28, true},
+    {IDB_TILT_PLUS, 28, 28, true},
+    {IDB_TILT_PLUS_HOT, 28, 28, true},
     {IDB_SLIDER_THUMB, 8, 16, true},
-    {IDB_DISTANCE_PLUS, 28, 28, true}, {IDB_DISTANCE_PLUS_HOT, 28, 28, true},
-    {IDB_PAN_MINUS, 28, 28, true}, {IDB_PAN_MINUS_HOT, 28, 28, true},
-    {IDB_LINKED, 28, 28, true}, {IDB_LINKED_HOT, 28, 28, true},
-    {IDB_MAXIMIZE, 26, 18, false}, {IDB_MAXIMIZE_HOT, 26, 18, false},
-    {IDB_MINIMIZE, 28, 18, false}, {IDB_MINIMIZE_HOT, 28, 18, false},
-    {IDB_DISTANCE_MINUS, 28, 28, true}, {IDB_DISTANCE_MINUS_HOT, 28, 28, true},
-    {IDB_STATUS_INVALID, 58, 56, true}, {IDB_STATUS_OK, 58, 56, true}, {IDB_STATUS_WARNING, 58, 56, true},
-    {IDB_PANEL_MAXIMIZE, 20, 20, true}, {IDB_PANEL_MAXIMIZE_HOT, 20, 20, true},
-    {IDB_PANEL_RESTORE, 20, 20, true}, {IDB_PANEL_RESTORE_HOT, 20, 20, true},
-    {IDB_PAUSE, 16, 18, true}, {IDB_PLAY, 16, 18, true},
+    {IDB_DISTANCE_PLUS, 28, 28, true},
+    {IDB_DISTANCE_PLUS_HOT, 28, 28, true},
+    {IDB_PAN_MINUS, 28, 28, true},
+    {IDB_PAN_MINUS_HOT, 28, 28, true},
+    {IDB_LINKED, 28, 28, true},
+    {IDB_LINKED_HOT, 28, 28, true},
+    {IDB_MAXIMIZE, 26, 18, false},
+    {IDB_MAXIMIZE_HOT, 26, 18, false},
+    {IDB_MINIMIZE, 28, 18, false},
+    {IDB_MINIMIZE_HOT, 28, 18, false},
+    {IDB_DISTANCE_MINUS, 28, 28, true},
+    {IDB_DISTANCE_MINUS_HOT, 28, 28, true},
+    {IDB_STATUS_INVALID, 58, 56, true},
+    {IDB_STATUS_OK, 58, 56, true},
+    {IDB_STATUS_WARNING, 58, 56, true},
+    {IDB_PANEL_MAXIMIZE, 20, 20, true},
+    {IDB_PANEL_MAXIMIZE_HOT, 20, 20, true},
+    {IDB_PANEL_RESTORE, 20, 20, true},
+    {IDB_PANEL_RESTORE_HOT, 20, 20, true},
+    {IDB_PAUSE, 16, 18, true},
+    {IDB_PLAY, 16, 18, true},
     {IDB_BUSY, 61, 488, true},
-    {IDB_PAN_PLUS, 28, 28, true}, {IDB_PAN_PLUS_HOT, 28, 28, true},
+    {IDB_PAN_PLUS, 28, 28, true},
+    {IDB_PAN_PLUS_HOT, 28, 28, true},
     {IDB_SEEK_THUMB, 14, 14, true},
-    {IDB_RADIO_ON, 16, 16, true}, {IDB_RADIO_OFF, 16, 16, true},
-    {IDB_SEEK_END_MARK, 6, 16, true}, {IDB_SEEK_START_MARK, 6, 16, true},
-    {IDB_UNLINKED, 28, 28, true}, {IDB_UNLINKED_HOT, 28, 28, true},
-    {IDB_TILT_MINUS, 28, 28, true}, {IDB_TILT_MINUS_HOT, 28, 28, true},
+    {IDB_RADIO_ON, 16, 16, true},
+    {IDB_RADIO_OFF, 16, 16, true},
+    {IDB_SEEK_END_MARK, 6, 16, true},
+    {IDB_SEEK_START_MARK, 6, 16, true},
+    {IDB_UNLINKED, 28, 28, true},
+    {IDB_UNLINKED_HOT, 28, 28, true},
+    {IDB_TILT_MINUS, 28, 28, true},
+    {IDB_TILT_MINUS_HOT, 28, 28, true},
     {IDB_VIDEO_SITE_LOGO, 60, 25, true},
 };
 
@@ -85,7 +112,7 @@ TEST_F(ResourcePictures, EveryPictureLoadsWithItsSizeAndAlphaMode) {
     EXPECT_EQ(image.format(), c.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const auto [depth, colourType] = PngDepthAndColourType(PngPath(c.id));
     EXPECT_EQ(depth, 8);
-    EXPECT_EQ(colourType, c.alpha ? 6 : 2);   // 6 = RGBA, 2 = RGB
+    EXPECT_EQ(colourType, c.alpha ? 6 : 2);  // 6 = RGBA, 2 = RGB
     EXPECT_TRUE(HasContent(image));
   }
 }

@@ -71,7 +71,10 @@ TEST(StringTableData, TranslationsKeepPlaceholdersAndLineBreaks) {
 }
 
 TEST(StringTableData, EnglishTextsAreTheProgramsOwn) {
-  const struct { int id; const char* english; } cases[] = {
+  const struct {
+    int id;
+    const char* english;
+  } cases[] = {
       {IDS_ABOUT, "About"},
       {IDS_MORE_INFO, "For More Information"},
       {IDS_VERSION_FORMAT, "PC Software for Linux v%s"},

@@ -22,7 +22,10 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QvInitResources();
 
-  struct Entry { QString name; QImage image; };
+  struct Entry {
+    QString name;
+    QImage image;
+  };
   std::vector<Entry> entries;
   for (const char* folder : {":/png", ":/icon"}) {
     QDirIterator it(folder);
@@ -35,7 +38,8 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    const int na = a.name.section('/', 1).section('.', 0, 0).toInt(), nb = b.name.section('/', 1).section('.', 0, 0).toInt();
+    const int na = a.name.section('/', 1).section('.', 0, 0).toInt(),
+              nb = b.name.section('/', 1).section('.', 0, 0).toInt();
     return na != nb ? na < nb : a.name < b.name;
   });
 
@@ -54,8 +58,9 @@ int main(int argc, char** argv) {
       y += rowH + pad;
       rowH = 0;
     }
-    p.drawText(x, y + 12, QString("%1 %2x%3 %4").arg(e.name).arg(e.image.width()).arg(e.image.height())
-                              .arg(alpha ? "RGBA" : "RGB"));
+    p.drawText(
+        x, y + 12,
+        QString("%1 %2x%3 %4").arg(e.name).arg(e.image.width()).arg(e.image.height()).arg(alpha ? "RGBA" : "RGB"));
     const QImage big = e.image.scaled(w, h);
     p.fillRect(x, y + 18, w, h, Qt::black);
     p.drawImage(x, y + 18, big);

@@ -24,7 +24,8 @@ TEST(MainFrameLayout, ExpansionModeFromViewModeBlendingAndLayout) {
   struct Case {
     bool viewMode;
     int blending, layout, mode;
-  } cases[] = {{false, 1, 1, 1}, {false, 1, 0, 0}, {false, 0, 1, 3}, {false, 0, 0, 2}, {true, 1, 1, 4}, {true, 0, 0, 4}};
+  } cases[] = {{false, 1, 1, 1}, {false, 1, 0, 0}, {false, 0, 1, 3},
+               {false, 0, 0, 2}, {true, 1, 1, 4},  {true, 0, 0, 4}};
   for (const Case& c : cases) {
     EXPECT_EQ(CMainFrame::ExpansionMode(c.viewMode, c.blending, c.layout), c.mode)
         << c.viewMode << " " << c.blending << " " << c.layout;

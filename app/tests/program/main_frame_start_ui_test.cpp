@@ -12,8 +12,8 @@
 #include "app/QuorvanApp.h"
 #include "app/tests/program/support/AppTestEnv.h"
 #include "platform/os/Process.h"
-#include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/Profile.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace {
 

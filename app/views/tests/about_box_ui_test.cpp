@@ -26,11 +26,8 @@ int InkIn(const QImage& a, const QImage& b, const QRect& r) {
 TEST_F(AboutBox, VersionLineFromTheProgramVersion) {
   CAboutDlg dlg;
   EXPECT_TRUE(dlg.VersionText().startsWith("PC Software for ")) << dlg.VersionText().toStdString();
-  EXPECT_TRUE(dlg.VersionText().endsWith(QString("v%1.%2.%3.%4")
-                                             .arg(QV_VERSION_MAJOR)
-                                             .arg(QV_VERSION_MINOR)
-                                             .arg(QV_VERSION_PATCH)
-                                             .arg(QV_VERSION_TWEAK)));
+  EXPECT_TRUE(dlg.VersionText().endsWith(
+      QString("v%1.%2.%3.%4").arg(QV_VERSION_MAJOR).arg(QV_VERSION_MINOR).arg(QV_VERSION_PATCH).arg(QV_VERSION_TWEAK)));
   EXPECT_FALSE(dlg.VersionText().contains("%s"));
   EXPECT_EQ(dlg.size(), QSize(420, 232));
   EXPECT_EQ(dlg.closeButton.geometry(), QRect(369, 5, 46, 18));

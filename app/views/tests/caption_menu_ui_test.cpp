@@ -127,8 +127,8 @@ TEST_F(CaptionMenu, WindowButtonsActOnTheTopLevelWindow) {
   views::SetExportRunningQuery([] { return true; });
   view->HandleCommand(IDC_CAPTION_MAXIMIZE, 0);
   EXPECT_FALSE(frame.isMaximized()) << "no maximising during an export";
-  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(400, 10), view->mapToGlobal(QPointF(400, 10)),
-                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(400, 10), view->mapToGlobal(QPointF(400, 10)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(view, &dbl);
   EXPECT_TRUE(frame.isMaximized()) << "a double-click still does";
   views::SetExportRunningQuery({});

@@ -166,7 +166,7 @@ TEST_F(PreviewPanel, DragTurnsTheViewBySignedSteps) {
   };
   mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
   mouse(QEvent::MouseMove, {90, 120}, Qt::NoButton, Qt::LeftButton);
-  mouse(QEvent::MouseMove, {-5, 130}, Qt::NoButton, Qt::LeftButton);  // outside, still captured
+  mouse(QEvent::MouseMove, {-5, 130}, Qt::NoButton, Qt::LeftButton);                  // outside, still captured
   mouse(QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);  // other keys: nothing
   const auto moves = render.Of(RC_MOVE_VIEW);
   ASSERT_EQ(moves.size(), 2u);

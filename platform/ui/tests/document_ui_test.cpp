@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
-#include <QUrl>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include "platform/ui/Command.h"
@@ -71,8 +71,8 @@ QStringList FolderEntries(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-const DocTemplate kTemplate = DocTemplate::FromString(
-    "ZEPTIX 360 TALVEN\n\nZEPTIX 360 TALVEN\nZEPTIX 360 TALVEN Files (*.zxvr)\n.zxvr\n\n");
+const DocTemplate kTemplate =
+    DocTemplate::FromString("ZEPTIX 360 TALVEN\n\nZEPTIX 360 TALVEN\nZEPTIX 360 TALVEN Files (*.zxvr)\n.zxvr\n\n");
 
 class DocumentTest : public ::testing::Test {
  protected:
@@ -183,8 +183,8 @@ TEST_F(DocumentTest, SavingReplacesTheFileThroughATemporaryOne) {
   EXPECT_FALSE(doc->IsModified());
   struct stat after {};
   ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed over the old one
-  EXPECT_EQ(after.st_mode & 0777, 0640u);  // keeping its permissions
+  EXPECT_NE(after.st_ino, before.st_ino);                       // a new file renamed over the old one
+  EXPECT_EQ(after.st_mode & 0777, 0640u);                       // keeping its permissions
   EXPECT_EQ(FolderEntries(tmp.path()), QStringList{"p.zxvr"});  // nothing left behind
 }
 
@@ -310,7 +310,8 @@ TEST_F(DocumentTest, CommandLineOpensItsFileOrMakesANewDocument) {
 
 TEST_F(DocumentTest, DroppedFilesAreTheLocalOnes) {
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile("/m/a.MP4"), QUrl("https://example.org/x.zxvr"), QUrl::fromLocalFile("/p/b c.zxvr")});
+  data.setUrls(
+      {QUrl::fromLocalFile("/m/a.MP4"), QUrl("https://example.org/x.zxvr"), QUrl::fromLocalFile("/p/b c.zxvr")});
   EXPECT_EQ(DroppedFiles(&data), (QStringList{"/m/a.MP4", "/p/b c.zxvr"}));
   EXPECT_TRUE(DroppedFiles(nullptr).isEmpty());
 }

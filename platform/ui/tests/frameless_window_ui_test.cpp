@@ -23,7 +23,7 @@ TEST(FramelessWindow, ResizedGeometryKeepsTheOppositeEdgesAndTheMinimum) {
       {Qt::BottomEdge | Qt::RightEdge, {10, 20}, QRect(100, 100, 810, 620)},
       {Qt::LeftEdge, {-20, 0}, QRect(80, 100, 820, 600)},
       {Qt::TopEdge, {0, 15}, QRect(100, 115, 800, 585)},
-      {Qt::LeftEdge, {500, 0}, QRect(260, 100, 640, 600)},    // stops at the minimum width
+      {Qt::LeftEdge, {500, 0}, QRect(260, 100, 640, 600)},     // stops at the minimum width
       {Qt::BottomEdge, {0, -500}, QRect(100, 100, 800, 480)},  // and height
   };
   for (const Case& c : cases) EXPECT_EQ(ResizedGeometry(start, c.edges, c.delta, min), c.expected);

@@ -17,8 +17,8 @@ TEST(StringTable, LanguageFollowsTheLocaleName) {
     const char* name;
     Language expected;
   } cases[] = {
-      {"ja_JP.UTF-8", Language::Japanese}, {"ja", Language::Japanese},       {"ja-JP", Language::Japanese},
-      {"en_US.UTF-8", Language::English},  {"C", Language::English},         {"", Language::English},
+      {"ja_JP.UTF-8", Language::Japanese}, {"ja", Language::Japanese},         {"ja-JP", Language::Japanese},
+      {"en_US.UTF-8", Language::English},  {"C", Language::English},           {"", Language::English},
       {"de_DE", Language::English},        {"zh_TW.UTF-8", Language::English},
   };
   for (const Case& c : cases) EXPECT_EQ(LanguageForLocaleName(c.name), c.expected) << c.name;
