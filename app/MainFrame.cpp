@@ -25,6 +25,7 @@
 #include "app/controls/Processing.h"
 #include "app/controls/SeekBar.h"
 #include "app/controls/SeekBarView.h"
+#include "app/dialogs/ExportProgress.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
@@ -330,8 +331,17 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_PLAYBACK_NOTIFY:
       OnPlaybackNotify(int(msg.wParam), int(msg.lParam));
       break;
+    case WM_APP_EXPORT_STARTED:
+      OnExportStarted(static_cast<const ExportFrameData*>(msg.block.Get()));
+      break;
+    case WM_APP_EXPORT_STEP:
+      OnExportStep(static_cast<const ExportFrameData*>(msg.block.Get()));
+      break;
+    case WM_APP_EXPORT_END:
+      OnExportEnd(msg.wParam != 0);
+      break;
     default:
-      break;  // WM_APP_SEEK and the export messages are handled elsewhere
+      break;  // WM_APP_SEEK is the views'
   }
 }
 
@@ -342,6 +352,12 @@ bool CMainFrame::OnCommand(int id) {
       return true;
     case ID_EFFECT:
       OnEffect();
+      return true;
+    case ID_EXPORT:
+      OnExport();
+      return true;
+    case ID_UPLOAD:
+      OnUpload();
       return true;
     case ID_CALIBRATION:
       OnCalibration();
@@ -420,7 +436,9 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   e->accept();
+  const std::string unfinished = AbandonExport();
   Shutdown();
+  RemoveAbandonedExport(unfinished);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
