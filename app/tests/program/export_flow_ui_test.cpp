@@ -182,4 +182,33 @@ TEST_F(ExportFlow, CancelMidwayLeavesNoFileAndStartsNoUpload) {
   EXPECT_EQ(Probe(out, "v:0", "nb_read_frames"), "45");
 }
 
+TEST_F(ExportFlow, AFailedExportIsReportedAndNeverUploaded) {
+  ExportSettings settings;
+  settings.sizeIndex = 4;
+  settings.upload.enabled = 1;
+  doc->SetExportSettings(settings);
+  const std::string out = outFolder + "missing-folder/x.mp4";  // the server cannot create it
+  Export(out);
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning() && !boxes.shown.empty(); }, 20000));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, platform::ui::LoadString(IDS_EXPORT_FAILED).arg(QString::fromStdString(out)));
+  qvtest::RunUntil([&] { return false; }, 300);
+  EXPECT_FALSE(fs::exists(argsFile));
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ExportFlow, ClosingTheWindowMidwayEndsTheExportAndRemovesItsFile) {
+  ExportSettings settings;
+  settings.sizeIndex = 2;
+  doc->SetExportSettings(settings);
+  const std::string out = outFolder + "closed.mp4";
+  Export(out);
+  ASSERT_TRUE(qvtest::RunUntil([&] { return Progress() && Progress()->Percent() >= 10; }, 120000));
+  ASSERT_FALSE(Progress()->Done());
+  boxes.Answer(platform::ui::MbResult::No);  // the project is not saved
+  frame->close();
+  frame = nullptr;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 }  // namespace
