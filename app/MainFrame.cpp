@@ -26,6 +26,7 @@
 #include "app/controls/Processing.h"
 #include "app/controls/SeekBar.h"
 #include "app/controls/SeekBarView.h"
+#include "app/dialogs/ExportProgress.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
@@ -310,7 +311,10 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_CALIBRATION_CLOSED: OnCalibrationClosed(); break;
     case WM_APP_PLAY_PAUSE: OnPlayPause(int(msg.wParam)); break;
     case WM_APP_PLAYBACK_NOTIFY: OnPlaybackNotify(int(msg.wParam), int(msg.lParam)); break;
-    default: break;  // WM_APP_SEEK and the export messages are handled elsewhere
+    case WM_APP_EXPORT_STARTED: OnExportStarted(static_cast<const ExportFrameData*>(msg.block.Get())); break;
+    case WM_APP_EXPORT_STEP: OnExportStep(static_cast<const ExportFrameData*>(msg.block.Get())); break;
+    case WM_APP_EXPORT_END: OnExportEnd(msg.wParam != 0); break;
+    default: break;  // WM_APP_SEEK is the views'
   }
 }
 
@@ -318,6 +322,8 @@ bool CMainFrame::OnCommand(int id) {
   switch (id) {
     case ID_OPEN_MOVIES: OpenMovies(QString(), QString()); return true;
     case ID_EFFECT: OnEffect(); return true;
+    case ID_EXPORT: OnExport(); return true;
+    case ID_UPLOAD: OnUpload(); return true;
     case ID_CALIBRATION: OnCalibration(); return true;
     case ID_LAYOUT_UP_DOWN: OnLayout(0); return true;
     case ID_LAYOUT_FRONT_BACK: OnLayout(1); return true;
@@ -383,7 +389,9 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   e->accept();
+  const std::string unfinished = AbandonExport();
   Shutdown();
+  RemoveAbandonedExport(unfinished);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {

@@ -16,6 +16,7 @@
 #include "platform/ui/Command.h"
 #include "platform/ui/WindowMessages.h"
 
+class CExportProgress;
 class CMediaCtrl;
 class CPipeManageThread;
 class CQuorvanDoc;
@@ -37,6 +38,7 @@ class FramelessWindow;
 }  // namespace platform::ui
 struct EffectSettings;
 struct AudioSyncResult;
+struct ExportFrameData;
 
 class CMainFrame : public QWidget,
                    public platform::ui::MessageTarget,
@@ -115,6 +117,22 @@ class CMainFrame : public QWidget,
   // The expansion mode for a view mode flag, blending and layout.
   static int32_t ExpansionMode(bool viewMode, int32_t blending, int32_t layout);
 
+  // Export and upload hand-off.
+  void OnExport();
+  void OnExportStarted(const ExportFrameData* data);
+  void OnExportStep(const ExportFrameData* data);
+  void OnExportEnd(bool finished);
+  void OnUpload();
+  // Writes a ticket and starts the upload program; false (and the user told)
+  // when it did not start. The program is looked for in programFolder, by
+  // default in uploaderFolder or else beside this program.
+  bool LaunchUploader(const std::string& path, const std::string& title, const std::string& description,
+                      int32_t privacy);
+  bool LaunchUploader(const std::string& path, const std::string& title, const std::string& description,
+                      int32_t privacy, const QString& programFolder);
+  static std::string GetMachineId();
+  QString uploaderFolder;
+
   int32_t requestInFlight = 0;
   int32_t pendingPosition = -1;
   int32_t pendingRange = -1;
@@ -150,6 +168,14 @@ class CMainFrame : public QWidget,
   void CheckServer();
   void StopPlayback();
   void StartPlayback();
+  void StartExport(const std::string& path);
+  void ExportStep(const ExportFrameData* data, bool first);
+  void FailExport();
+  void RemoveExportLeftover();
+  // Ends a running export with the window; returns the output to remove once
+  // the server has ended.
+  std::string AbandonExport();
+  static void RemoveAbandonedExport(const std::string& path);
 
   platform::ui::DocManager* docManager;
   controls::CFlatSplitterWnd* outerSplitter = nullptr;
@@ -164,7 +190,10 @@ class CMainFrame : public QWidget,
   std::unique_ptr<CPipeManageThread> pipeThread;
   CRenderThreadSink renderSink;
   std::unique_ptr<CMediaCtrl> mediaCtrl;
-  QWidget* exportProgress = nullptr;
+  CExportProgress* exportProgress = nullptr;
+  int32_t exportRepliesOwed = 0;  // export answers the server still owes
+  bool exportFailed = false;
+  std::string exportLeftover;  // an unfinished output, removed once the server is done with it
   controls::CProcessing* processing = nullptr;
   bool connected = false;
   bool connectFailed = false;

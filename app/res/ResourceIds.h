@@ -74,6 +74,15 @@ inline constexpr int IDS_FW_ACCESS_DENIED = 61448;   // "Access to %1 was denied
 inline constexpr int IDS_FW_DISK_FULL = 61449;       // "There is not enough space on the disk to save %1."
 inline constexpr int IDS_FW_CANNOT_CREATE = 61450;   // "Failed to create an empty document."
 
+// Texts of the export and the upload hand-off (%1 = a file path, or the reason).
+inline constexpr int IDS_EXPORT_NO_OUTPUT = 61460;        // no usable output file was given
+inline constexpr int IDS_EXPORT_PATH_TOO_LONG = 61461;    // the output path does not fit
+inline constexpr int IDS_EXPORT_OVER_OWN_FILE = 61462;    // the output is a movie or the project file
+inline constexpr int IDS_EXPORT_REPLACE = 61463;          // the output exists: replace it?
+inline constexpr int IDS_EXPORT_FAILED = 61464;           // the export failed; nothing was kept
+inline constexpr int IDS_EXPORT_LEFT_UNFINISHED = 61465;  // an unfinished output could not be removed
+inline constexpr int IDS_UPLOAD_NOT_STARTED = 61466;      // the upload program did not start
+
 // ---- PNG pictures (":/png/<id>.png") ------------------------------------------------------------------------
 // RGB without alpha: 128, 137, 138, 150-153; all others RGBA. Sizes in the comments.
 inline constexpr int IDB_ABOUT = 128;       // 420 x 232

@@ -82,6 +82,18 @@ const platform::ui::StringResource kQvStringTable[] = {
     {IDS_FW_DISK_FULL, "There is not enough space on the disk to save %1.",
      "ディスクの空き容量が不足しているため、%1 を保存できません。"},
     {IDS_FW_CANNOT_CREATE, "Failed to create an empty document.", "新しいドキュメントを作成できませんでした。"},
+
+    // Export and upload hand-off.
+    {IDS_EXPORT_NO_OUTPUT, "Please choose an output file.\n%1", "出力ファイルを指定してください。\n%1"},
+    {IDS_EXPORT_PATH_TOO_LONG, "The output path is too long.\n%1", "出力先のパスが長すぎます。\n%1"},
+    {IDS_EXPORT_OVER_OWN_FILE, "%1\nis used by this project and cannot be the output file.",
+     "%1\nはこのプロジェクトで使用中のため、出力ファイルにできません。"},
+    {IDS_EXPORT_REPLACE, "%1 already exists.\nDo you want to replace it?", "%1 は既に存在します。\n置き換えますか?"},
+    {IDS_EXPORT_FAILED, "The export failed. No movie was made.\n%1", "書き出しに失敗しました。動画は作成されていません。\n%1"},
+    {IDS_EXPORT_LEFT_UNFINISHED, "The export was not completed, and the unfinished file could not be removed.\n%1",
+     "書き出しは完了していません。未完成のファイルを削除できませんでした。\n%1"},
+    {IDS_UPLOAD_NOT_STARTED, "The upload program could not be started.\n%1",
+     "アップロードプログラムを起動できませんでした。\n%1"},
 };
 
 const size_t kQvStringCount = sizeof(kQvStringTable) / sizeof(kQvStringTable[0]);

@@ -1,0 +1,76 @@
+#include "app/dialogs/UploadDlg.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "app/ResourceHelpers.h"
+#include "app/dialogs/DialogLook.h"
+#include "app/res/ResourceIds.h"
+#include "platform/ui/StringTable.h"
+
+using dialog_look::Ltrb;
+
+CUploadDlg::CUploadDlg(QWidget* owner) : CBaseDlg(owner ? owner : QApplication::activeWindow(), kWidth, kHeight) {
+  QWidget* o = parentWidget();
+  if (o) {
+    const QRect r = o->frameGeometry();
+    move(r.left() + (r.width() - kWidth) / 2, r.top() + (r.height() - kHeight) / 2);
+  } else {
+    move(0, 0);
+  }
+  dialog_look::CreateTextButton(okButton, IDS_OK, Ltrb(300, 181, 400, 209), this, kIdOk);
+  dialog_look::CreateCloseButton(closeButton, this);
+  for (QPlainTextEdit* field : {&titleField, &descriptionField}) {
+    field->setParent(this);
+    field->setLineWrapMode(QPlainTextEdit::NoWrap);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setTabChangesFocus(true);
+  }
+  dialog_look::StyleTextField(titleField, Ltrb(130, 75, 380, 105), IDC_TITLE);
+  dialog_look::StyleTextField(descriptionField, Ltrb(130, 115, 380, 145), IDC_DESCRIPTION);
+  dialog_look::CreateRadioButton(publicRadio, platform::ui::LoadString(IDS_PUBLIC), Ltrb(30, 155, 130, 171), this,
+                                 IDC_PUBLIC);
+  dialog_look::CreateRadioButton(privateRadio, platform::ui::LoadString(IDS_PRIVATE), Ltrb(130, 155, 230, 171), this,
+                                 IDC_PRIVATE);
+  dialog_look::CreateRadioButton(unlistedRadio, platform::ui::LoadString(IDS_UNLISTED), Ltrb(230, 155, 330, 171), this,
+                                 IDC_UNLISTED);
+  SetPrivacy(0);
+  if (LoadPngResource(logo_, IDB_VIDEO_SITE_LOGO)) PremultiplyAlpha(logo_);
+  titleField.setFocus();
+}
+
+CUploadDlg::~CUploadDlg() = default;
+
+void CUploadDlg::SetPrivacy(int32_t privacy) {
+  uploadPrivacy = privacy;
+  publicRadio.SetCheck(privacy == 0);
+  privateRadio.SetCheck(privacy == 1);
+  unlistedRadio.SetCheck(privacy == 2);
+}
+
+bool CUploadDlg::OnCommand(int id) {
+  switch (id) {
+    case IDC_PUBLIC: SetPrivacy(0); return true;
+    case IDC_PRIVATE: SetPrivacy(1); return true;
+    case IDC_UNLISTED: SetPrivacy(2); return true;
+    case kIdOk:
+      uploadTitle = titleField.toPlainText();
+      uploadDescription = descriptionField.toPlainText();
+      Finish(QDialog::Accepted);
+      return true;
+    default: return CBaseDlg::OnCommand(id);
+  }
+}
+
+void CUploadDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  dialog_look::PaintBackground(p, size(), platform::ui::LoadString(IDS_UPLOAD_TO_YOUTUBE));
+  if (!logo_.isNull()) {
+    const QImage logo(logo_.constBits(), logo_.width(), logo_.height(), int(logo_.bytesPerLine()),
+                      QImage::Format_ARGB32_Premultiplied);
+    p.drawImage(Ltrb(30, 40, 90, 65), logo);
+  }
+  dialog_look::PaintLabel(p, Ltrb(30, 75, 120, 105), platform::ui::LoadString(IDS_TITLE), 0);
+  dialog_look::PaintLabel(p, Ltrb(30, 115, 120, 145), platform::ui::LoadString(IDS_DESCRIPTION), 0);
+}

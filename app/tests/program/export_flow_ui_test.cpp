@@ -1,0 +1,214 @@
+// Export as a user does it, under the real media server and renderer: the
+// export dialog, the loop to 100 %, the finished movie (size, pictures, rate,
+// sound, spherical metadata, camera model), the upload ticket and the upload
+// program's arguments; and a cancelled export that leaves no file behind.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/AppMessages.h"
+#include "app/MainFrame.h"
+#include "app/QuorvanApp.h"
+#include "app/QuorvanDoc.h"
+#include "app/dialogs/ExportDlg.h"
+#include "app/dialogs/ExportProgress.h"
+#include "app/dialogs/UploadTicket.h"
+#include "app/res/ResourceIds.h"
+#include "app/tests/program/support/AppTestEnv.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "tests/CameraUdta.h"
+#include "tests/Fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Probe(const std::string& path, const std::string& stream, const std::string& entries) {
+  std::string out;
+  qvtest::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", stream, "-show_entries",
+                      "stream=" + entries, "-of", "default=noprint_wrappers=1:nokey=1", path},
+                     &out);
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+class ExportFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::InitAppResources();
+    qvtest::MovieRecipe recipe;
+    recipe.sound = true;
+    recipe.frames = 45;
+    movieA = qvtest::MakeMovie("export-flow-a", recipe);
+    recipe.firstNumber = 1000;
+    movieB = qvtest::MakeMovie("export-flow-b", recipe);
+    outFolder = home.Path() + "/out/";
+    programFolder = home.Path() + "/program/";
+    fs::create_directories(outFolder);
+    fs::create_directories(programFolder + "cvytpost");
+    // The stand-in upload program writes down its arguments, one a line.
+    const std::string script = upload::UploaderPath(programFolder);
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\n"
+                             "mv \"$0.args.tmp\" \"$0.args\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    argsFile = script + ".args";
+
+    ASSERT_TRUE(app.InitInstance({}));
+    frame = app.Frame();
+    ASSERT_TRUE(qvtest::RunUntil([&] { return frame->IsConnected() || frame->ConnectFailed(); }, 20000));
+    ASSERT_TRUE(frame->IsConnected());
+    frame->uploaderFolder = QString::fromStdString(programFolder);
+    doc = frame->GetDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->ResetAsNewProject();
+    for (int i = 0; i < 2; ++i) {
+      SourceFileInfo source;
+      source.path = i == 0 ? movieA : movieB;
+      doc->SetSourceInfo(source, i);
+    }
+    platform::ui::PostWindowMessage(frame->Id(), WM_APP_OPEN_SOURCES, 0, 0);
+    ASSERT_TRUE(qvtest::RunUntil([&] { return frame->pictureSize[1].width == 256; }, 20000));
+    // The whole length: from the start of A to the end of B.
+    doc->SetCutPosition(true, 0, 1);
+    doc->SetCutPosition(false, 1, 1);
+  }
+
+  void TearDown() override {
+    if (frame) frame->close();
+  }
+
+  // Runs the export command, filling in the dialog as a user would.
+  void Export(const std::string& output) {
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CExportDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      dlg->outputField.setText(QString::fromStdString(output));
+      dlg->OnCommand(CBaseDlg::kIdOk);
+    });
+    frame->OnExport();
+  }
+
+  CExportProgress* Progress() { return frame->findChild<CExportProgress*>(); }
+
+  qvtest::ScopedRuntimeDir runtime;
+  qvtest::ScopedHome home;
+  platform::ui::ScriptedMessageBoxes boxes;
+  std::string movieA, movieB, outFolder, programFolder, argsFile;
+  CQuorvanApp app;
+  CMainFrame* frame = nullptr;
+  CQuorvanDoc* doc = nullptr;
+};
+
+TEST_F(ExportFlow, FinishedExportIsCompleteAndHandedToTheUploadProgram) {
+  ExportSettings settings;
+  settings.sizeIndex = 2;  // 1920 x 960
+  settings.audioTrack = 0;
+  settings.upload = {1, "Morning ride", "Along the river\nand back", 2};
+  doc->SetExportSettings(settings);
+  const std::string out = outFolder + "ride.mp4";
+  Export(out);
+  ASSERT_TRUE(frame->ExportRunning());
+  ASSERT_TRUE(qvtest::RunUntil([&] { return Progress() && Progress()->Done(); }, 240000));
+  EXPECT_EQ(Progress()->Percent(), 100);
+  EXPECT_FALSE(fs::exists(argsFile)) << "nothing is uploaded before the user closes the window";
+  Progress()->OnClickedButton();
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning() && fs::exists(argsFile); }, 10000));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+
+  EXPECT_EQ(Probe(out, "v:0", "width,height,r_frame_rate,nb_read_frames"), "1920 960 30/1 45");
+  EXPECT_EQ(Probe(out, "a:0", "codec_type"), "audio");
+  std::string spherical;
+  qvtest::RunProgram({"exiftool", "-s3", "-XMP-GSpherical:ProjectionType", "-XMP-GSpherical:Stitched", out},
+                     &spherical);
+  EXPECT_EQ(spherical, "equirectangular\nTRUE\n");
+  EXPECT_NE(ReadAll(out).find(qvtest::kCameraModel), std::string::npos) << "the camera model is carried over";
+
+  // The upload program got the ticket and the identifier; the ticket holds four lines.
+  std::istringstream args(ReadAll(argsFile));
+  std::string ticket, id;
+  std::getline(args, ticket);
+  std::getline(args, id);
+  EXPECT_EQ(id, CMainFrame::GetMachineId());
+  EXPECT_EQ(id.size(), 16u);
+  std::u16string expected = u"\r\nMorning ride\r\nAlong the river and back\r\nunlisted\r\n";
+  expected = qvtest::ToU16(out) + expected;
+  std::string bytes;
+  for (char16_t c : expected) {
+    bytes.push_back(char(c & 0xFF));
+    bytes.push_back(char(c >> 8));
+  }
+  EXPECT_EQ(ReadAll(ticket), bytes);
+  EXPECT_EQ(fs::status(ticket).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ExportFlow, CancelMidwayLeavesNoFileAndStartsNoUpload) {
+  ExportSettings settings;
+  settings.sizeIndex = 2;
+  settings.upload.enabled = 1;
+  doc->SetExportSettings(settings);
+  const std::string out = outFolder + "cut.mp4";
+  Export(out);
+  ASSERT_TRUE(qvtest::RunUntil([&] { return Progress() && Progress()->Percent() >= 10; }, 120000));
+  ASSERT_FALSE(Progress()->Done());
+  EXPECT_TRUE(fs::exists(out)) << "the server writes while the export runs";
+  Progress()->OnClickedButton();
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning() && !fs::exists(out); }, 20000))
+      << "an unfinished export leaves no file";
+  EXPECT_FALSE(fs::exists(argsFile));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+
+  // The next export runs to its end as usual.
+  settings.upload.enabled = 0;
+  doc->SetExportSettings(settings);
+  Export(out);
+  ASSERT_TRUE(qvtest::RunUntil([&] { return Progress() && Progress()->Done(); }, 240000));
+  Progress()->OnClickedButton();
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning(); }, 10000));
+  EXPECT_EQ(Probe(out, "v:0", "nb_read_frames"), "45");
+}
+
+TEST_F(ExportFlow, AFailedExportIsReportedAndNeverUploaded) {
+  ExportSettings settings;
+  settings.sizeIndex = 4;
+  settings.upload.enabled = 1;
+  doc->SetExportSettings(settings);
+  const std::string out = outFolder + "missing-folder/x.mp4";  // the server cannot create it
+  Export(out);
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning() && !boxes.shown.empty(); }, 20000));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, platform::ui::LoadString(IDS_EXPORT_FAILED).arg(QString::fromStdString(out)));
+  qvtest::RunUntil([&] { return false; }, 300);
+  EXPECT_FALSE(fs::exists(argsFile));
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ExportFlow, ClosingTheWindowMidwayEndsTheExportAndRemovesItsFile) {
+  ExportSettings settings;
+  settings.sizeIndex = 2;
+  doc->SetExportSettings(settings);
+  const std::string out = outFolder + "closed.mp4";
+  Export(out);
+  ASSERT_TRUE(qvtest::RunUntil([&] { return Progress() && Progress()->Percent() >= 10; }, 120000));
+  ASSERT_FALSE(Progress()->Done());
+  boxes.Answer(platform::ui::MbResult::No);  // the project is not saved
+  frame->close();
+  frame = nullptr;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
