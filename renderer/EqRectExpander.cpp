@@ -239,6 +239,12 @@ void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens, const Off
   SetEffectFloat(effect, "roll", params.roll);
   SetEffectInt(effect, "lscType", params.lensShading == 0 ? 0 : (lensmodel::IsLens107(lensHalfAngle) ? 1 : 2));
   SetEffectInt(effect, "alpha_from_angle", lens + 1);
+  // Where a lens has no picture the other takes the whole weight: the lens
+  // pass judges the other lens's sample by the same model.
+  const LensParams& other = calibration.Params(lens ^ 1);
+  const float otherLens[4] = {other.offsetX, other.offsetY, other.radiusCoef, other.roll};
+  SetEffectFloat(effect, "lensHalfAngle", lensHalfAngle);
+  SetEffectFloatVector4(effect, "otherLens", otherLens);
   // A lens without its target is not drawn (nothing would receive it).
   if (!target.renderView) return;
   SetupView(device, target.renderView, target.depthView, target.width, target.height);
@@ -289,8 +295,15 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
   // one full picture pass fewer.
   const bool lens0Direct = fb != 0 && pass == 2 && sameSize && united.renderView && preProc[0].renderView &&
                            pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f;
-  lensPass(ctx, 0, lens0Direct ? united : preProc[0], lens0Direct);
-  lensPass(ctx, 1, preProc[1], lens0Direct);
+  // Leaving out hidden cells holds while both lenses read well inside their
+  // pictures up to the seam: near a picture's edge the lens pass hands its
+  // weight to the other lens, which may then show where it was hidden.
+  const float seamStart = 90.0f - (sharp ? 1.0f : 4.0f) - 0.5f;
+  const bool leaveOutHidden = lens0Direct &&
+                              lensmodel::SamplesWithin(calibration.Params(0), seamStart, lensHalfAngle, 0.9f) &&
+                              lensmodel::SamplesWithin(calibration.Params(1), seamStart, lensHalfAngle, 0.9f);
+  lensPass(ctx, 0, lens0Direct ? united : preProc[0], leaveOutHidden);
+  lensPass(ctx, 1, preProc[1], leaveOutHidden);
   SetEffectInt(effect, "alpha_from_angle", 0);
 
   // Both lens images placed into the panorama.

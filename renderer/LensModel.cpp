@@ -62,6 +62,13 @@ void CalibratedLensPixel(float u, float v, int frameWidth, int frameHeight, cons
   *py = static_cast<float>((ry * 0.5 + 0.5 + params.offsetY) * h);
 }
 
+bool SamplesWithin(const LensParams& params, float angle, float halfAngle, float limit) {
+  // 0.02 covers the meshes' (size - 1) / size placement of the point.
+  const double reach = std::fabs(params.radiusCoef) * (LensRadius(angle / halfAngle, halfAngle) + 0.02) +
+                       2.0 * std::hypot(params.offsetX, params.offsetY);
+  return reach <= limit;
+}
+
 }  // namespace lensmodel
 
 void CLensCalibration::SetLensOffset(uint8_t lens, float x, float y) {

@@ -47,6 +47,11 @@ namespace lensmodel {
 void CalibratedLensPixel(float u, float v, int frameWidth, int frameHeight, const LensParams& params, float* px,
                          float* py);
 
+// Whether the lens pass reads the lens picture at most `limit` (image-circle
+// radii) from the circle's centre for every direction up to `angle` degrees
+// from the lens axis, wherever the calibration moves the sampling point.
+bool SamplesWithin(const LensParams& params, float angle, float halfAngle, float limit);
+
 }  // namespace lensmodel
 
 // The calibration of both lenses. A lens number other than 0 or 1 is ignored.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -155,6 +156,39 @@ TEST(LensModelTest, CalibratedLensPixel) {
   lensmodel::CalibratedLensPixel(1, 0, 200, 200, k, &px, &py);
   EXPECT_NEAR(px, 100.0f + 0.5f * 99.0f, 1e-3f);
   EXPECT_NEAR(py, 100.0f - 0.5f * 0.5f, 1e-3f);
+}
+
+// SamplesWithin bounds every sampling point the calibration can reach: where
+// it says yes, no direction up to the angle (the radius grows with it) is
+// sampled beyond the limit.
+TEST(LensModelTest, SamplesWithinBoundsEverySamplingPoint) {
+  struct Case {
+    float offsetX, offsetY, radiusCoef, roll;
+    bool within;  // up to 85.5 degrees of a 117.5-degree lens, limit 0.9
+  } cases[] = {{0, 0, 1.0f, 0, true},     {0.02f, -0.01f, 1.05f, 0.3f, true}, {0.05f, 0, 1.1f, 0, false},
+               {0, 0, 1.2f, 0, false},    {0, 0.08f, 1.0f, 0, false},         {-0.1f, 0.1f, 0.5f, -1.0f, true}};
+  const float r = lensmodel::LensRadius(85.5f / 117.5f, 117.5f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offsetX << " " << c.offsetY << " " << c.radiusCoef << " " << c.roll);
+    LensParams p;
+    p.offsetX = c.offsetX;
+    p.offsetY = c.offsetY;
+    p.radiusCoef = c.radiusCoef;
+    p.roll = c.roll;
+    EXPECT_EQ(lensmodel::SamplesWithin(p, 85.5f, 117.5f, 0.9f), c.within);
+    double reach = 0;
+    for (int deg = 0; deg < 360; deg += 2) {
+      float px, py;
+      lensmodel::CalibratedLensPixel(static_cast<float>(r * std::cos(deg * kPi / 180)),
+                                     static_cast<float>(r * std::sin(deg * kPi / 180)), 256, 256, p, &px, &py);
+      reach = std::max(reach, std::hypot(px / 256.0 * 2 - 1, py / 256.0 * 2 - 1));
+    }
+    if (c.within) {
+      EXPECT_LE(reach, 0.9);
+    } else {
+      EXPECT_GT(reach, 0.85);
+    }
+  }
 }
 
 }  // namespace
