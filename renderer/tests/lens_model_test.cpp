@@ -165,8 +165,8 @@ TEST(LensModelTest, SamplesWithinBoundsEverySamplingPoint) {
   struct Case {
     float offsetX, offsetY, radiusCoef, roll;
     bool within;  // up to 85.5 degrees of a 117.5-degree lens, limit 0.9
-  } cases[] = {{0, 0, 1.0f, 0, true},     {0.02f, -0.01f, 1.05f, 0.3f, true}, {0.05f, 0, 1.1f, 0, false},
-               {0, 0, 1.2f, 0, false},    {0, 0.08f, 1.0f, 0, false},         {-0.1f, 0.1f, 0.5f, -1.0f, true}};
+  } cases[] = {{0, 0, 1.0f, 0, true},  {0.02f, -0.01f, 1.05f, 0.3f, true}, {0.05f, 0, 1.1f, 0, false},
+               {0, 0, 1.2f, 0, false}, {0, 0.08f, 1.0f, 0, false},         {-0.1f, 0.1f, 0.5f, -1.0f, true}};
   const float r = lensmodel::LensRadius(85.5f / 117.5f, 117.5f);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offsetX << " " << c.offsetY << " " << c.radiusCoef << " " << c.roll);

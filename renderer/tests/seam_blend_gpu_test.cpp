@@ -181,8 +181,8 @@ TEST_F(SeamBlendGpuTest, DefaultCalibrationKeepsThePanoramaBytes) {
   const char* effectNames[] = {"plain", "shading", "sharpen", "blur", "colour"};
   int failures = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << ExpansionModeName(c.mode) << " field " << c.fieldCode << " lens "
-                                    << c.lensSize << " " << effectNames[c.effects]);
+    SCOPED_TRACE(testing::Message() << ExpansionModeName(c.mode) << " field " << c.fieldCode << " lens " << c.lensSize
+                                    << " " << effectNames[c.effects]);
     CBaseExpander::ResetProcessValues();
     Rig rig;
     ASSERT_TRUE(rig.Init(c.mode, c.fieldCode, c.lensSize));
@@ -236,10 +236,10 @@ TEST_F(SeamBlendGpuTest, ALensWithoutPictureLeavesTheWholeWeightToTheOther) {
     const char* name;
   } cases[] = {
       {EQRECT_BLEND_UD, slightly, "lens 0 just past"}, {EQRECT_BLEND_FB, slightly, "lens 0 just past"},
-      {EQRECT_BLEND_UD, pushed0, "lens 0 pushed"}, {EQRECT_BLEND_FB, pushed0, "lens 0 pushed"},
-      {EQRECT_SHARP_UD, pushed0, "lens 0 pushed"}, {EQRECT_SHARP_FB, pushed0, "lens 0 pushed"},
-      {EQRECT_BLEND_UD, pushed1, "lens 1 pushed"}, {EQRECT_BLEND_FB, pushed1, "lens 1 pushed"},
-      {EQRECT_BLEND_UD, both, "both pushed"},      {EQRECT_BLEND_FB, both, "both pushed"},
+      {EQRECT_BLEND_UD, pushed0, "lens 0 pushed"},     {EQRECT_BLEND_FB, pushed0, "lens 0 pushed"},
+      {EQRECT_SHARP_UD, pushed0, "lens 0 pushed"},     {EQRECT_SHARP_FB, pushed0, "lens 0 pushed"},
+      {EQRECT_BLEND_UD, pushed1, "lens 1 pushed"},     {EQRECT_BLEND_FB, pushed1, "lens 1 pushed"},
+      {EQRECT_BLEND_UD, both, "both pushed"},          {EQRECT_BLEND_FB, both, "both pushed"},
       {EQRECT_SHARP_FB, both, "both pushed"},
   };
   for (const auto& c : cases) {
@@ -282,9 +282,9 @@ TEST_F(SeamBlendGpuTest, ALensWithoutPictureLeavesTheWholeWeightToTheOther) {
           ++neither;
         }
         if (!ok && ++bad <= 5) {
-          ADD_FAILURE() << "row " << row << " col " << col << " lens angles " << view[0].angle << " "
-                        << view[1].angle << " pictures " << has[0] << " " << has[1] << " pixel " << int(px[0])
-                        << " " << int(px[1]) << " " << int(px[2]);
+          ADD_FAILURE() << "row " << row << " col " << col << " lens angles " << view[0].angle << " " << view[1].angle
+                        << " pictures " << has[0] << " " << has[1] << " pixel " << int(px[0]) << " " << int(px[1])
+                        << " " << int(px[2]);
         }
       }
     }
