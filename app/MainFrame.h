@@ -113,6 +113,11 @@ class CMainFrame : public QWidget,
   bool SendFrameBuffers(const void* view);
   void EnableControls(bool enable);
   void SendLayoutMode();
+  // The lens alignment to the renderer: an open calibration dialog's working
+  // values, else the document's.
+  void SendCalibration();
+  // Closes the modeless effect and calibration dialogs (as cancelled).
+  void CloseModelessDialogs();
   void ApplyEffectSettings();
   // The expansion mode for a view mode flag, blending and layout.
   static int32_t ExpansionMode(bool viewMode, int32_t blending, int32_t layout);

@@ -16,6 +16,8 @@
 #include "protocol/MovieInfo.h"
 
 void CMainFrame::OpenMovies(const QString& movieA, const QString& movieB) {
+  // The dialogs edit the project that is about to be replaced.
+  CloseModelessDialogs();
   StopPlayback();
   CQuorvanDoc* doc = GetDocument();
   COpenVideoDlg dlg(pipeThread.get(), this);
@@ -55,7 +57,7 @@ void CMainFrame::OnEffect() {
   CQuorvanDoc* doc = GetDocument();
   if (!doc || effectDlgOpen) return;
   effectDlgOpen = 1;
-  auto* dlg = new CEffectDlg(doc->projectData.effect, this);
+  auto* dlg = new CEffectDlg(doc->projectData.effect, this, &doc->projectData.calibration);
   dlg->show();
 }
 
@@ -65,4 +67,21 @@ void CMainFrame::OnCalibration() {
   calibrationDlgOpen = 1;
   auto* dlg = new CCalibrationDlg(doc, this);
   dlg->show();
+}
+
+void CMainFrame::SendCalibration() {
+  if (auto* dlg = findChild<CCalibrationDlg*>()) {
+    dlg->SendWorkingValues();
+  } else if (CQuorvanDoc* doc = GetDocument()) {
+    CCalibrationDlg::SendCalibration(doc->projectData.calibration);
+  }
+}
+
+void CMainFrame::CloseModelessDialogs() {
+  for (CEffectDlg* dlg : findChildren<CEffectDlg*>()) {
+    if (dlg->isVisible()) dlg->reject();
+  }
+  for (CCalibrationDlg* dlg : findChildren<CCalibrationDlg*>()) {
+    if (dlg->isVisible()) dlg->reject();
+  }
 }

@@ -68,12 +68,7 @@ void CMainFrame::StartExport(const std::string& path) {
   outputPath = path;
   exportFailed = false;
   // The effect and calibration dialogs would change the pictures mid-export.
-  for (CEffectDlg* dlg : findChildren<CEffectDlg*>()) {
-    if (dlg->isVisible()) dlg->reject();
-  }
-  for (CCalibrationDlg* dlg : findChildren<CCalibrationDlg*>()) {
-    if (dlg->isVisible()) dlg->reject();
-  }
+  CloseModelessDialogs();
   // Frozen while exporting: no resizing, no splitter dragging, no controls.
   setFixedSize(size());
   if (outerSplitter) outerSplitter->EnableTracking(false);

@@ -115,14 +115,6 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
   SendLayoutMode();
   SendFrameBuffers(view);
   ApplyEffectSettings();
-  if (doc) {
-    for (uint8_t i = 0; i < 2; ++i) {
-      const LensCalibration& lens = doc->projectData.calibration.lens[i];
-      PostSetRoll(lens.roll, i);
-      PostSetLensOffset(lens.pan, lens.tilt, i);
-      PostSetRadiusCoef(lens.distance, i);
-    }
-  }
   views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
 }
 
@@ -155,6 +147,9 @@ void CMainFrame::EnableControls(bool enable) {
 void CMainFrame::SendLayoutMode() {
   CQuorvanDoc* doc = GetDocument();
   views::PostRenderCommand(RC_SET_EXP_MODE, uint32_t(ExpansionMode(doc && doc->viewMode, blending, layout)));
+  // A new mode starts a new expander with neutral lenses: the alignment goes
+  // again, or the preview and every later export would lose it.
+  if (doc && !doc->viewMode) SendCalibration();
 }
 
 void CMainFrame::ApplyEffectSettings() {
