@@ -71,12 +71,6 @@ class CEqRectExpander : public CBaseExpander {
   int Fb() const { return fb; }
   int Sharp() const { return sharp; }
   const LensParams& Params(uint8_t lens) const { return calibration.Params(lens); }
-  const std::shared_ptr<platform::GpuBuffer>& LensMesh(uint8_t lens) const { return lensMesh[lens & 1]; }
-  const std::shared_ptr<platform::GpuBuffer>& SphereMeshBuffer() const { return sphereMesh; }
-  const std::shared_ptr<platform::GpuBuffer>& CompositionQuadBuffer() const { return meshVtx; }
-  const std::shared_ptr<platform::GpuRasterizerState>& LensRasterizer(uint8_t lens) const {
-    return lensRasterizer[lens & 1];
-  }
 
  protected:
   HRESULT initialize(platform::GpuDevice* device) override;

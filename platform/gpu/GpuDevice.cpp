@@ -115,7 +115,7 @@ HRESULT GpuDevice::Create(GpuDriver driver, std::shared_ptr<GpuDevice>* out) {
   HRESULT hr = GpuContext::Create(driver, &context, &error);
   if (FAILED(hr)) return hr;
   if (epoxy_gl_version() < 33) return E_FAIL;
-  std::shared_ptr<GpuDevice> device(new (std::nothrow) GpuDevice(driver, context));
+  std::shared_ptr<GpuDevice> device(new (std::nothrow) GpuDevice(context));
   if (!device) return E_OUTOFMEMORY;
   glGenVertexArrays(1, &device->state_->emptyVao);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -124,8 +124,7 @@ HRESULT GpuDevice::Create(GpuDriver driver, std::shared_ptr<GpuDevice>* out) {
   return S_OK;
 }
 
-GpuDevice::GpuDevice(GpuDriver driver, std::shared_ptr<GpuContext> context)
-    : driver_(driver), context_(std::move(context)), state_(new State) {}
+GpuDevice::GpuDevice(std::shared_ptr<GpuContext> context) : context_(std::move(context)), state_(new State) {}
 
 GpuDevice::~GpuDevice() {
   if (context_->IsCurrent() && state_->emptyVao != 0) glDeleteVertexArrays(1, &state_->emptyVao);
