@@ -1,9 +1,12 @@
-// Drawing and reading back a 3840 x 1920 panorama from two 2880 x 2880 lens
+// The export step's panorama: a 3840 x 1920 panorama from two 2880 x 2880 lens
 // pictures (upload of both pictures, the two-lens expander, read-back into an
-// export buffer), against the ffmpeg command's v360 filter turning the same two
-// pictures, stacked side by side, from dual fisheye into a 3840 x 1920
-// equirectangular picture with the same number of threads, in the same run.
-// Goal: ratio >= 1.0 on llvmpipe with 8 cores.
+// export buffer), in wall time and processor time per picture, against two
+// references on the same pair in the same run, rounds alternating, best of
+// three: the ffmpeg command's v360 filter turning the two pictures, stacked
+// side by side, from dual fisheye into the same equirectangular picture with
+// the same number of threads, and our floor program (RenderFloor.h) on the
+// same device. Goals on llvmpipe: processor time at most 2.0x v360's, wall
+// time at most 1.25x the floor's.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include "renderer/BaseExpander.h"
 #include "renderer/ColourMatch.h"
 #include "renderer/QuorvanD3D.h"
+#include "bench/RenderFloor.h"
 #include "tests/TestEnv.h"
 
 namespace {
@@ -63,26 +67,39 @@ std::vector<uint8_t> MakeLens(int seed) {
   return p;
 }
 
-// `convertEachFrame` false: the pictures are turned into v360's planar input
-// once and only the filter runs per frame (the goal's reference). True: the
-// loop repeats the BGRA picture, so the command converts it for every frame,
-// as it would for a movie of new pictures (shown for comparison).
-double RunFfmpeg(const std::string& raw, int frames, int threads, bool convertEachFrame) {
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and processor time per picture; a round keeps the lower of each.
+struct Cost {
+  double wall = 1e9;
+  double cpu = 1e9;
+  void Keep(double w, double c) {
+    wall = std::min(wall, w);
+    cpu = std::min(cpu, c);
+  }
+};
+
+// One run of the command over `frames` pictures: its wall and processor time
+// (the pictures are turned into v360's planar input once; only the filter
+// runs per frame). False when it fails.
+bool RunFfmpeg(const std::string& raw, int frames, int threads, double* wall, double* cpu) {
   const std::string loop = "loop=loop=" + std::to_string(frames - 1) + ":size=1:start=0";
-  const std::string chain = convertEachFrame ? loop + ",format=gbrap" : "format=gbrap," + loop;
   const std::string cmd = "ffmpeg -hide_banner -nostdin -loglevel error -threads " + std::to_string(threads) +
                           " -filter_threads " + std::to_string(threads) + " -f rawvideo -pix_fmt bgra -s " +
-                          std::to_string(2 * kLens) + "x" + std::to_string(kLens) + " -i " + raw + " -vf \"" + chain +
-                          ",v360=input=dfisheye:output=e:w=" + std::to_string(kOutW) + ":h=" + std::to_string(kOutH) +
-                          "\" -f null -";
+                          std::to_string(2 * kLens) + "x" + std::to_string(kLens) + " -i " + raw +
+                          " -vf \"format=gbrap," + loop + ",v360=input=dfisheye:output=e:w=" + std::to_string(kOutW) +
+                          ":h=" + std::to_string(kOutH) + "\" -f null -";
+  const double c0 = ChildCpuSeconds();
   const auto t0 = Clock::now();
   const int rc = std::system(cmd.c_str());
-  const double s = Seconds(Clock::now() - t0);
-  if (rc != 0) {
-    std::fprintf(stderr, "ffmpeg failed (%d): %s\n", rc, cmd.c_str());
-    return -1;
-  }
-  return s;
+  *wall = Seconds(Clock::now() - t0);
+  *cpu = ChildCpuSeconds() - c0;
+  if (rc != 0) std::fprintf(stderr, "ffmpeg failed (%d): %s\n", rc, cmd.c_str());
+  return rc == 0;
 }
 
 // Writes the exported panorama of every expansion mode, with and without
@@ -157,7 +174,7 @@ int DumpPanoramas(const std::string& dir, const std::vector<uint8_t>& lens0, con
 
 // render_bench [frames [noref]] | render_bench dump DIR
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const int threads = static_cast<int>(std::thread::hardware_concurrency());
   if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
 
@@ -165,6 +182,7 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> lens0 = MakeLens(0);
   const std::vector<uint8_t> lens1 = MakeLens(3);
   if (argc > 2 && std::string(argv[1]) == "dump") return DumpPanoramas(argv[2], lens0, lens1);
+  const bool withReferences = !(argc > 2 && std::string(argv[2]) == "noref");
   char dir[] = "/tmp/qv-render-bench-XXXXXX";
   if (!::mkdtemp(dir)) return 1;
   const std::string raw = std::string(dir) + "/stacked.bgra";
@@ -194,16 +212,13 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> dest(kEncoderFileMapSize);
 
   // One export step: both pictures arrive (RC_SET_BUFFER), then RC_RENDER_TO_BUFFER.
-  double upload = 0, render = 0;
+  double upload = 0;
   auto oneFrame = [&]() {
     const auto a = Clock::now();
     r.SetBuffer(0, lens0.data(), kLens * 4);
     r.SetBuffer(1, lens1.data(), kLens * 4);
-    const auto b = Clock::now();
-    HRESULT hr = r.RenderToBuffer(dest.data(), {kOutW, kOutH}, dest.size());
-    upload += Seconds(b - a);
-    render += Seconds(Clock::now() - b);
-    return hr;
+    upload += Seconds(Clock::now() - a);
+    return r.RenderToBuffer(dest.data(), {kOutW, kOutH}, dest.size());
   };
   r.SetBuffer(0, lens0.data(), kLens * 4);
   r.SetBuffer(1, lens1.data(), kLens * 4);
@@ -214,59 +229,68 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The machine is shared: the best of three rounds on each side.
-  double ours = 0;
+
+  // The floor runs on a device of its own, on a thread of its own (a device's
+  // context is current on the thread that made it); set-up is not timed.
+  auto floorRound = [&](Cost* cost) {
+    bool ok = false;
+    std::thread t([&]() {
+      CRenderFloor floor;
+      std::vector<uint8_t> out(static_cast<size_t>(kOutW) * kOutH * 4);
+      if (FAILED(floor.Initialize(kLens, kOutW, kOutH))) return;
+      for (int k = 0; k < 2; ++k) floor.Frame(lens0.data(), lens1.data(), out.data(), out.size());
+      const auto t0 = Clock::now();
+      const double c0 = CpuSeconds();
+      for (int k = 0; k < frames; ++k)
+        if (FAILED(floor.Frame(lens0.data(), lens1.data(), out.data(), out.size()))) return;
+      cost->Keep(Seconds(Clock::now() - t0) / frames, (CpuSeconds() - c0) / frames);
+      ok = true;
+    });
+    t.join();
+    return ok;
+  };
+  // ffmpeg: the difference between a long and a short run removes start-up and reading.
+  const int refFrames = std::max(frames, 30);
+  auto ffmpegRound = [&](Cost* cost) {
+    double wShort, cShort, wLong, cLong;
+    if (!RunFfmpeg(raw, 2, threads, &wShort, &cShort) || !RunFfmpeg(raw, 2 + refFrames, threads, &wLong, &cLong))
+      return false;
+    if (wLong > wShort) cost->Keep((wLong - wShort) / refFrames, (cLong - cShort) / refFrames);
+    return true;
+  };
+
+  // The machine is shared: three rounds, the sides alternating, the best of each.
+  Cost ours, reference, floorCost;
+  double bestUpload = 1e9;
   for (int round = 0; round < 3; ++round) {
-    upload = render = 0;
+    upload = 0;
     const auto t0 = Clock::now();
     const double c0 = CpuSeconds();
     for (int k = 0; k < frames; ++k) oneFrame();
-    const double fps = frames / Seconds(Clock::now() - t0);
-    const double cpu = (CpuSeconds() - c0) / frames;
-    if (fps > ours) {
-      ours = fps;
-      std::printf("per frame: upload %.1f ms, draw + read-back %.1f ms, processor time %.1f ms\n",
-                  upload * 1000 / frames, render * 1000 / frames, cpu * 1000);
+    ours.Keep(Seconds(Clock::now() - t0) / frames, (CpuSeconds() - c0) / frames);
+    bestUpload = std::min(bestUpload, upload / frames);
+    if (!withReferences) continue;
+    if (!ffmpegRound(&reference) || !floorRound(&floorCost)) {
+      std::filesystem::remove_all(dir);
+      std::fprintf(stderr, "a reference failed\n");
+      return 1;
     }
   }
-
-  if (argc > 2 && std::string(argv[2]) == "noref") {
-    std::filesystem::remove_all(dir);
-    r.DeleteExpander();
-    r.ReleaseAll();
-    std::printf("renderer (upload + draw + read-back): %.2f fps\n", ours);
-    return 0;
-  }
-  // ffmpeg: the difference between a long and a short run removes start-up and reading.
+  std::filesystem::remove_all(dir);
   r.DeleteExpander();
   r.ReleaseAll();
   platform::UnregisterView(view);
-  const int refFrames = std::max(frames, 30);
-  auto referenceFps = [&](bool convertEachFrame) {
-    double best = 0;
-    for (int round = 0; round < 2; ++round) {
-      const double tShort = RunFfmpeg(raw, 2, threads, convertEachFrame);
-      const double tLong = RunFfmpeg(raw, 2 + refFrames, threads, convertEachFrame);
-      if (tShort < 0 || tLong < 0) return -1.0;
-      if (tLong > tShort) best = std::max(best, refFrames / (tLong - tShort));
-    }
-    return best;
-  };
-  const double reference = referenceFps(false);
-  const double whole = reference < 0 ? -1.0 : referenceFps(true);
-  std::filesystem::remove_all(dir);
-  if (reference < 0 || whole < 0) return 1;
-  if (reference == 0) {
-    std::fprintf(stderr, "could not time the reference\n");
-    return 1;
-  }
 
-  std::printf("panorama %dx%d from two %dx%d pictures, %d frames\n", kOutW, kOutH, kLens, kLens, frames);
-  std::printf("renderer (upload + draw + read-back): %.2f fps\n", ours);
-  std::printf("ffmpeg v360 dfisheye->e:              %.2f fps\n", reference);
-  std::printf("ratio: %.2fx (goal >= 1.0x)\n", ours / reference);
-  if (whole > 0)
-    std::printf("for comparison, the command converting each BGRA pair itself: %.2f fps, ratio %.2fx\n", whole,
-                ours / whole);
+  std::printf("panorama %dx%d from two %dx%d pictures, %d frames a round, best of 3 rounds\n", kOutW, kOutH, kLens,
+              kLens, frames);
+  std::printf("renderer (upload + draw + read-back): wall %6.1f ms, processor %6.1f ms per picture (upload %.1f ms)\n",
+              ours.wall * 1e3, ours.cpu * 1e3, bestUpload * 1e3);
+  if (!withReferences) return 0;
+  std::printf("ffmpeg v360 dfisheye->e:              wall %6.1f ms, processor %6.1f ms per picture\n",
+              reference.wall * 1e3, reference.cpu * 1e3);
+  std::printf("floor (upload + unwrap + read-back):  wall %6.1f ms, processor %6.1f ms per picture\n",
+              floorCost.wall * 1e3, floorCost.cpu * 1e3);
+  std::printf("processor time: %.2fx v360's (goal <= 2.0x)\n", ours.cpu / reference.cpu);
+  std::printf("wall time:      %.2fx the floor's (goal <= 1.25x)\n", ours.wall / floorCost.wall);
   return 0;
 }

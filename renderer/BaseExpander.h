@@ -134,12 +134,10 @@ class CBaseExpander {
   static void ResetProcessValues();
 
   // Read access for the renderer and tests.
-  const LensInputSize& InputSize(uint8_t lens) const { return inputSize[lens & 1]; }
   FrameSize16 ViewSize() const { return viewSize; }
   FrameSize16 OutputSize() const { return outputSize; }
   const OffscreenTarget& United() const { return united; }
   const OffscreenTarget& PreProc(uint8_t lens) const { return preProc[lens & 1]; }
-  int32_t CalibViews() const { return calibViews; }
   int32_t Single() const { return single; }
 
  protected:

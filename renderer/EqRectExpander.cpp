@@ -21,12 +21,13 @@ namespace {
 constexpr float kNoBlendFactor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr uint32_t kSampleMask = 0xFFFFFFFFu;
 constexpr float kClearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 // Effect passes: the lens pass on its own (pass 2's lens branch), and the
 // plain pass for a quad whose pixels fall on texel centres one to one.
 constexpr uint32_t kLensPass = 5;
 constexpr uint32_t kTexelCopyPass = 6;
 constexpr uint32_t kTexelPlainPass = 7;  // the same with neutral picture effects
+// The lens pass with the picture effects, drawn straight into the panorama.
+constexpr uint32_t kDirectLensPass = 8;
 
 }  // namespace
 
@@ -44,6 +45,7 @@ CBaseExpander* CreateExpanderForMode(int32_t mode) {
 float CEqRectExpander::viewPan = 0.0f;
 float CEqRectExpander::viewTilt = 0.0f;
 float CEqRectExpander::viewZoom = 1.0f;
+bool CEqRectExpander::drawDirect = true;
 
 CEqRectExpander::CEqRectExpander(int fbArg, int sharpArg) : CBaseExpander(0, 1.0f), fb(fbArg), sharp(sharpArg) {}
 
@@ -147,7 +149,9 @@ std::shared_ptr<GpuBuffer> CEqRectExpander::createFrontEqRectVertex(uint8_t lens
   const LensInputSize& in = inputSize[lens & 1];
   const auto mesh = eqrmesh::FrontBackLensMesh(lensHalfAngle, eqrmesh::PictureScale(in.frameWidth, in.texWidth),
                                                eqrmesh::PictureScale(in.frameHeight, in.texHeight));
-  visibleRuns[lens & 1] = eqrmesh::FrontBackVisibleRuns(mesh, sharp ? 1.0f : 4.0f, lens & 1);
+  // Both lenses share the mesh's angles: the runs come from either.
+  splitRuns = eqrmesh::FrontBackDirectRuns(mesh, sharp ? 1.0f : 4.0f, true);
+  wholeRuns = eqrmesh::FrontBackDirectRuns(mesh, sharp ? 1.0f : 4.0f, false);
   return CreateMeshBuffer(device, mesh, "CEqRectExpander::createFrontEqRectVertex", __LINE__);
 }
 
@@ -219,9 +223,7 @@ void CEqRectExpander::setUdPlacement(GpuEffect* effect, int top) {
   SetEffectWVP(effect, &world, &view, &z);
 }
 
-void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens, const OffscreenTarget& target,
-                               bool fastFrontBack) {
-  GpuDevice* device = ctx->device;
+void CEqRectExpander::setLensVariables(const RenderContext* ctx, uint8_t lens) {
   GpuEffect* effect = ctx->effect;
   const LensInputSize& in = inputSize[lens];
   const LensParams& params = calibration.Params(lens);
@@ -245,25 +247,65 @@ void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens, const Off
   const float otherLens[4] = {other.offsetX, other.offsetY, other.radiusCoef, other.roll};
   SetEffectFloat(effect, "lensHalfAngle", lensHalfAngle);
   SetEffectFloatVector4(effect, "otherLens", otherLens);
+  const auto wb = CColourMatch::Process().WbCoef(lens);
+  SetEffectFloatVector4(effect, "wbCoef", wb.data());
+}
+
+void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens, const OffscreenTarget& target) {
+  GpuDevice* device = ctx->device;
+  GpuEffect* effect = ctx->effect;
+  setLensVariables(ctx, lens);
   // A lens without its target is not drawn (nothing would receive it).
   if (!target.renderView) return;
   SetupView(device, target.renderView, target.depthView, target.width, target.height);
   device->RSSetState(rasterizer);
-  const auto wb = CColourMatch::Process().WbCoef(lens);
-  SetEffectFloatVector4(effect, "wbCoef", wb.data());
   SetEffectWVP(effect);
   // An empty mesh draws nothing; the picture goes on without it.
-  // Front-back with lens 0 unwrapped straight into the panorama: lens 0 needs
-  // only the cells lens 1 does not cover (the rest is painted over by lens 1 at
-  // full opacity), lens 1 only the cells where it is not transparent (the rest,
-  // cleared to alpha 0, blends exactly as drawn pixels of alpha 0 would).
-  if (fb && fastFrontBack && lensMesh[lens] && !visibleRuns[lens].empty()) {
-    if (lens == 1) device->ClearRenderTargetView(target.renderView, kTransparent);
-    for (const eqrmesh::StripRange& run : visibleRuns[lens])
-      draw(device, effect, lensMesh[lens], kLensPass, run.count, run.first);
-    return;
-  }
   draw(device, effect, lensMesh[lens], kLensPass, eqrmesh::kMeshVertices);
+}
+
+void CEqRectExpander::drawRuns(GpuDevice* device, GpuEffect* effect, const std::shared_ptr<GpuBuffer>& mesh,
+                               const std::vector<eqrmesh::StripRange>& runs) {
+  if (runs.empty()) return;
+  // The pass is applied once; the runs differ only in their vertices.
+  if (FAILED(draw(device, effect, mesh, kDirectLensPass, runs[0].count, runs[0].first))) return;
+  for (std::size_t k = 1; k < runs.size(); ++k) device->Draw(runs[k].count, runs[k].first);
+}
+
+void CEqRectExpander::drawFrontBackDirect(const RenderContext* ctx, bool split) {
+  GpuDevice* device = ctx->device;
+  GpuEffect* effect = ctx->effect;
+  const eqrmesh::FrontBackRuns& runs = split ? splitRuns : wholeRuns;
+  // Lens 0's cells and lens 1's opaque ones together cover every pixel: no clear.
+  device->OMSetRenderTargets(united.renderView, united.depthView);
+  platform::Viewport vp;
+  vp.width = united.width;
+  vp.height = united.height;
+  device->RSSetViewports(vp);
+  device->RSSetState(rasterizer);
+  SetEffectFloat(effect, "contrast", pictureContrast);
+  SetEffectFloat(effect, "brightness", pictureBrightness);
+  SetEffectFloat(effect, "saturation", pictureSaturation);
+  // Lens 0 leaves alpha 0: the panorama's alpha is lens 1's, as when lens 1's
+  // whole image was placed over lens 0.
+  setLensVariables(ctx, 0);
+  SetEffectFloat(effect, "alpha", 0.0f);
+  SetEffectWVP(effect);
+  device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
+  drawRuns(device, effect, lensMesh[0], runs.lens0);
+  setLensVariables(ctx, 1);
+  SetEffectFloat(effect, "alpha", 1.0f);
+  for (int half = 0; half < 2; ++half) {
+    // The left half of lens 1's image lands on the right of the panorama and the other way round.
+    CMatrix shift;
+    shift.Translation(half == 0 ? 1.0f : -1.0f, 0.0f, 0.0f);
+    SetEffectWVP(effect, &shift);
+    device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
+    drawRuns(device, effect, lensMesh[1], runs.lens1Opaque[half]);
+    device->OMSetBlendState(blender, kNoBlendFactor, kSampleMask);
+    drawRuns(device, effect, lensMesh[1], runs.lens1Seam[half]);
+  }
+  SetEffectInt(effect, "alpha_from_angle", 0);
 }
 
 void CEqRectExpander::setPreProcSource(GpuEffect* effect, uint8_t lens) {
@@ -289,34 +331,36 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
   // would put the half shift between two texels).
   const bool sameSize = preProc[0].width == united.width && preProc[0].height == united.height &&
                         preProc[1].width == united.width && preProc[1].height == united.height && united.width % 2 == 0;
-  // Lens 0's image then lands opaque and unblended over the whole panorama:
-  // with the plain pass and neutral picture effects that placement is an exact
-  // copy, so lens 0 is unwrapped straight into the panorama: the same bytes,
-  // one full picture pass fewer.
-  const bool lens0Direct = fb != 0 && pass == 2 && sameSize && united.renderView && preProc[0].renderView &&
-                           pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f;
-  // Leaving out hidden cells holds while both lenses read well inside their
-  // pictures up to the seam: near a picture's edge the lens pass hands its
-  // weight to the other lens, which may then show where it was hidden.
-  const float seamStart = 90.0f - (sharp ? 1.0f : 4.0f) - 0.5f;
-  const bool leaveOutHidden = lens0Direct &&
-                              lensmodel::SamplesWithin(calibration.Params(0), seamStart, lensHalfAngle, 0.9f) &&
-                              lensmodel::SamplesWithin(calibration.Params(1), seamStart, lensHalfAngle, 0.9f);
-  lensPass(ctx, 0, lens0Direct ? united : preProc[0], leaveOutHidden);
-  lensPass(ctx, 1, preProc[1], leaveOutHidden);
+  // Then the placement only moves pixels, by whole pixels: both lenses are
+  // unwrapped straight into the panorama instead, the same values up to the
+  // rounding of the pre-process targets' bytes. The 3 x 3 filter needs
+  // its neighbours in the lens image and keeps the pre-process targets.
+  if (drawDirect && fb != 0 && pass == 2 && sameSize && united.renderView && lensMesh[0] && lensMesh[1]) {
+    // The split by angle holds while both lenses read well inside their
+    // pictures up to the seam: near a picture's edge the lens pass hands its
+    // weight to the other lens, which may then show where it was hidden.
+    const float seamStart = 90.0f - (sharp ? 1.0f : 4.0f) - 0.5f;
+    const bool split = lensmodel::SamplesWithin(calibration.Params(0), seamStart, lensHalfAngle, 0.9f) &&
+                       lensmodel::SamplesWithin(calibration.Params(1), seamStart, lensHalfAngle, 0.9f);
+    drawFrontBackDirect(ctx, split);
+  } else {
+    drawThroughPreProc(ctx, pass, sameSize);
+  }
+  SetEffectFloat(effect, "alpha", 1.0f);
+  drawSphereView(ctx);
+  return S_OK;
+}
+
+void CEqRectExpander::drawThroughPreProc(const RenderContext* ctx, int pass, bool sameSize) {
+  GpuDevice* device = ctx->device;
+  GpuEffect* effect = ctx->effect;
+  lensPass(ctx, 0, preProc[0]);
+  lensPass(ctx, 1, preProc[1]);
   SetEffectInt(effect, "alpha_from_angle", 0);
 
   // Both lens images placed into the panorama.
   if (united.renderView) {
-    if (lens0Direct) {
-      device->OMSetRenderTargets(united.renderView, united.depthView);
-      platform::Viewport vp;
-      vp.width = united.width;
-      vp.height = united.height;
-      device->RSSetViewports(vp);
-    } else {
-      SetupView(device, united.renderView, united.depthView, united.width, united.height);
-    }
+    SetupView(device, united.renderView, united.depthView, united.width, united.height);
     SetEffectFloat(effect, "contrast", pictureContrast);
     SetEffectFloat(effect, "brightness", pictureBrightness);
     SetEffectFloat(effect, "saturation", pictureSaturation);
@@ -336,11 +380,9 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
       const uint32_t fbPass = pass == 2 && sameSize ? (neutral ? kTexelPlainPass : kTexelCopyPass) : quadPass;
       const CMatrix z = CompositionDepth();
       SetEffectWVP(effect, &z);
-      if (!lens0Direct) {
-        setPreProcSource(effect, 0);
-        device->RSSetState(lensRasterizer[0]);
-        draw(device, effect, meshVtx, fbPass, eqrmesh::kQuadVertices);
-      }
+      setPreProcSource(effect, 0);
+      device->RSSetState(lensRasterizer[0]);
+      draw(device, effect, meshVtx, fbPass, eqrmesh::kQuadVertices);
       setPreProcSource(effect, 1);
       device->RSSetState(lensRasterizer[1]);
       device->OMSetBlendState(blender, kNoBlendFactor, kSampleMask);
@@ -353,7 +395,11 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
       draw(device, effect, meshVtx, fbPass, eqrmesh::kQuadVertices);
     }
   }
+}
 
+void CEqRectExpander::drawSphereView(const RenderContext* ctx) {
+  GpuDevice* device = ctx->device;
+  GpuEffect* effect = ctx->effect;
   // The panorama on the sphere of the main view.
   const ViewTarget& view = ctx->views[0];
   if (view.renderView) {
@@ -370,5 +416,4 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
     device->RSSetState(lensRasterizer[0]);
     draw(device, effect, sphereMesh, 2, eqrmesh::kMeshVertices);
   }
-  return S_OK;
 }

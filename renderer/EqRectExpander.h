@@ -62,17 +62,15 @@ class CEqRectExpander : public CBaseExpander {
   static float viewPan;
   static float viewTilt;
   static float viewZoom;
+  // Front-back lenses unwrapped straight into the panorama where that keeps
+  // its values (true); false draws through the pre-process targets (tests
+  // compare the two).
+  static bool drawDirect;
 
   // Read access (tests).
   int Fb() const { return fb; }
   int Sharp() const { return sharp; }
   const LensParams& Params(uint8_t lens) const { return calibration.Params(lens); }
-  const std::shared_ptr<platform::GpuBuffer>& LensMesh(uint8_t lens) const { return lensMesh[lens & 1]; }
-  const std::shared_ptr<platform::GpuBuffer>& SphereMeshBuffer() const { return sphereMesh; }
-  const std::shared_ptr<platform::GpuBuffer>& CompositionQuadBuffer() const { return meshVtx; }
-  const std::shared_ptr<platform::GpuRasterizerState>& LensRasterizer(uint8_t lens) const {
-    return lensRasterizer[lens & 1];
-  }
 
  protected:
   HRESULT initialize(platform::GpuDevice* device) override;
@@ -80,15 +78,25 @@ class CEqRectExpander : public CBaseExpander {
 
  private:
   void rebuildLensMesh(uint8_t lens, platform::GpuDevice* device);
-  // Unwraps a lens picture into `target` (its pre-process target, or the
-  // panorama); `fastFrontBack` when lens 0 goes straight into the front-back
-  // panorama and lens 1 is placed by texel copies, so hidden cells may be left out.
-  void lensPass(const RenderContext* ctx, uint8_t lens, const OffscreenTarget& target, bool fastFrontBack);
+  // The lens pass's variables for one lens.
+  void setLensVariables(const RenderContext* ctx, uint8_t lens);
+  // Unwraps a lens picture into its pre-process target.
+  void lensPass(const RenderContext* ctx, uint8_t lens, const OffscreenTarget& target);
+  // Both lenses unwrapped into their pre-process targets, then placed into the panorama.
+  void drawThroughPreProc(const RenderContext* ctx, int pass, bool sameSize);
+  // Front-back: both lenses unwrapped straight into the panorama, split into
+  // cells by the seam (`split`) or whole.
+  void drawFrontBackDirect(const RenderContext* ctx, bool split);
+  void drawSphereView(const RenderContext* ctx);
+  // Runs of a mesh with the direct lens pass, applied once.
+  static void drawRuns(platform::GpuDevice* device, platform::GpuEffect* effect,
+                       const std::shared_ptr<platform::GpuBuffer>& mesh, const std::vector<eqrmesh::StripRange>& runs);
   void setPreProcSource(platform::GpuEffect* effect, uint8_t lens);
 
   std::shared_ptr<platform::GpuBuffer> lensMesh[2];
-  // Front-back: the runs of each lens mesh that can show in the panorama.
-  std::vector<eqrmesh::StripRange> visibleRuns[2];
+  // Front-back: the cells of the direct drawing, split by the seam or whole.
+  eqrmesh::FrontBackRuns splitRuns;
+  eqrmesh::FrontBackRuns wholeRuns;
   std::shared_ptr<platform::GpuRasterizerState> lensRasterizer[2];
   CLensCalibration calibration;
   std::shared_ptr<platform::GpuBuffer> sphereMesh;

@@ -75,13 +75,15 @@ std::vector<ExpanderVertex> FrontBackLensMesh(float halfAngle, float uS, float v
   return out;
 }
 
-std::vector<StripRange> FrontBackVisibleRuns(const std::vector<ExpanderVertex>& mesh, float halfTransition,
-                                             uint8_t lens) {
-  std::vector<StripRange> runs;
-  if (mesh.size() != kMeshVertices) return {StripRange{0, static_cast<uint32_t>(mesh.size())}};
+FrontBackRuns FrontBackDirectRuns(const std::vector<ExpanderVertex>& mesh, float halfTransition, bool split) {
+  FrontBackRuns runs;
   constexpr uint32_t kRows = kBands + 1;
   constexpr uint32_t kCells = kColumns - 1;  // 128, a whole turn
   constexpr uint32_t kHalfTurn = kCells / 2;
+  if (mesh.size() != kMeshVertices) {
+    runs.lens0.push_back({0, static_cast<uint32_t>(mesh.size())});
+    return runs;
+  }
   // angle[row][column], column 0 at x = -1.
   std::vector<float> angle(kRows * kColumns, 0.0f);
   for (uint32_t k = 0; k < kBands; ++k) {
@@ -92,44 +94,51 @@ std::vector<StripRange> FrontBackVisibleRuns(const std::vector<ExpanderVertex>& 
       angle[(k + 1) * kColumns + c] = mesh[k * 2 * kColumns + 2 * j + 1].angle;
     }
   }
-  // A cell of lens 1's image is opaque when every corner stays half a degree
-  // on the opaque side of the seam, transparent when every corner lies
-  // half a degree beyond the seam (interpolation cannot leave its corners' range).
+  enum Kind { kNone, kOpaque, kSeam };
   const float opaqueLimit = 90.0f - halfTransition - 0.5f;
   const float clearLimit = 90.0f + halfTransition + 0.5f;
-  auto lens1Opaque = [&](uint32_t band, uint32_t cell) {
-    for (uint32_t r = band; r <= band + 1; ++r)
-      for (uint32_t c = cell; c <= cell + 1; ++c)
-        if (lens == 0 ? !(angle[r * kColumns + c] <= opaqueLimit) : !(angle[r * kColumns + c] >= clearLimit))
-          return false;
-    return true;
-  };
-  // Lens 0: the panorama cell `cell` shows cell (cell + half a turn) of lens
-  // 1's image. Lens 1: its own cell, left out where it is wholly transparent.
-  const uint32_t shift = lens == 0 ? kHalfTurn : 0;
-  auto covered = [&](uint32_t band, uint32_t cell) {
-    for (int db = -1; db <= 1; ++db) {
-      for (int dc = -1; dc <= 1; ++dc) {
-        const int b = static_cast<int>(band) + db;
-        if (b < 0 || b >= static_cast<int>(kBands)) continue;
-        const auto c =
-            static_cast<uint32_t>((static_cast<int>(cell) + static_cast<int>(kCells) + dc) % static_cast<int>(kCells));
-        if (!lens1Opaque(static_cast<uint32_t>(b), (c + shift) % kCells)) return false;
+  // What lens 1's cell `cell` (column order) of band `band` is.
+  auto lens1Kind = [&](uint32_t band, uint32_t cell) {
+    if (!split) return kSeam;
+    bool opaque = true, clear = true;
+    for (uint32_t r = band; r <= band + 1; ++r) {
+      for (uint32_t c = cell; c <= cell + 1; ++c) {
+        const float a = angle[r * kColumns + c];
+        opaque = opaque && a <= opaqueLimit;
+        clear = clear && a >= clearLimit;
       }
     }
-    return true;
+    return opaque ? kOpaque : (clear ? kNone : kSeam);
+  };
+  // Appends the runs of one band: `key` of strip cell j (0: not drawn).
+  auto addRuns = [](uint32_t band, auto key, auto emit) {
+    uint32_t j = 0;
+    while (j < kCells) {
+      const int k = key(j);
+      uint32_t end = j + 1;
+      while (end < kCells && key(end) == k) ++end;
+      if (k != 0) emit(k, StripRange{band * 2 * kColumns + 2 * j, 2 * (end - j) + 2});
+      j = end;
+    }
   };
   for (uint32_t k = 0; k < kBands; ++k) {
     const bool even = (k % 2) == 0;
-    int lo = -1, hi = -1;  // in strip order: strip cell j spans vertices 2j .. 2j + 3 of the band
-    for (uint32_t j = 0; j < kCells; ++j) {
-      const uint32_t cell = even ? kCells - 1 - j : j;
-      if (covered(k, cell)) continue;
-      if (lo < 0) lo = static_cast<int>(j);
-      hi = static_cast<int>(j);
-    }
-    if (lo < 0) continue;
-    runs.push_back({k * 2 * kColumns + 2 * static_cast<uint32_t>(lo), 2 * static_cast<uint32_t>(hi - lo + 1) + 2});
+    auto cellOf = [&](uint32_t j) { return even ? kCells - 1 - j : j; };
+    // Lens 0's panorama cell c shows lens 1's cell c + half a turn.
+    addRuns(
+        k, [&](uint32_t j) { return lens1Kind(k, (cellOf(j) + kHalfTurn) % kCells) == kOpaque ? 0 : 1; },
+        [&](int, StripRange r) { runs.lens0.push_back(r); });
+    addRuns(
+        k,
+        [&](uint32_t j) {
+          const uint32_t c = cellOf(j);
+          const int kind = lens1Kind(k, c);
+          return kind == kNone ? 0 : kind * 2 + (c < kHalfTurn ? 0 : 1);
+        },
+        [&](int key, StripRange r) {
+          auto& list = key / 2 == kOpaque ? runs.lens1Opaque : runs.lens1Seam;
+          list[key % 2].push_back(r);
+        });
   }
   return runs;
 }

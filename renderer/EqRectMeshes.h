@@ -35,17 +35,26 @@ struct StripRange {
   uint32_t count = 0;
 };
 
-// Front-back: the runs of a lens mesh (FrontBackLensMesh) that can still show
-// in the panorama. Lens 1's image is the same mesh placed half a panorama away
-// and drawn over lens 0 with its seam alpha. Lens 0: wherever that alpha is 1
-// (angle from lens 1's axis at most 90 - halfTransition degrees at every corner
-// of a cell and of the cells around it, with a margin) lens 0 is wholly
-// covered. Lens 1: where its alpha is 0 (at least 90 + halfTransition degrees,
-// the same way) only that alpha counts, which a clear to alpha 0 gives as well.
-// Per band one run of whole cells, starting on an even vertex so each triangle
-// keeps its vertex order; a band with nothing visible has no run.
-std::vector<StripRange> FrontBackVisibleRuns(const std::vector<ExpanderVertex>& mesh, float halfTransition,
-                                             uint8_t lens);
+// Front-back drawn straight into the panorama: lens 0's mesh where it lies,
+// lens 1's the same mesh half a turn away (its left half, x < 0, moved right
+// by 1, its right half moved left by 1), drawn over lens 0 with its seam
+// alpha. The cells of both meshes then coincide, so the panorama splits into
+// cells where lens 1 alone shows (opaque: angle from its axis at most
+// 90 - halfTransition - 0.5 degrees at every corner), seam cells where it is
+// blended over lens 0, and cells it leaves to lens 0 (at least 90 +
+// halfTransition + 0.5 degrees at every corner: its alpha is 0 there).
+// Interpolation cannot leave a cell's corner range, so the margins hold for
+// every pixel. Each pixel is then drawn by one lens outside the seam.
+// `split` false (the seam alpha is not given by the angle alone): every cell
+// of lens 1 is blended and lens 0 is drawn whole.
+// Runs are whole cells of one band, starting on an even vertex so each
+// triangle keeps its vertex order.
+struct FrontBackRuns {
+  std::vector<StripRange> lens0;              // cells lens 1 does not cover opaquely
+  std::vector<StripRange> lens1Opaque[2];     // [0] left half of lens 1's mesh, [1] right half
+  std::vector<StripRange> lens1Seam[2];       // the same halves, blended
+};
+FrontBackRuns FrontBackDirectRuns(const std::vector<ExpanderVertex>& mesh, float halfTransition, bool split);
 
 // Unit sphere seen from inside; texture coordinates (j/128 uS, i/32 vS) refer
 // to an equirectangular picture.

@@ -33,7 +33,6 @@ class CSingleEqrExpander : public CBaseExpander {
   float Pan() const { return pan; }
   float Tilt() const { return tilt; }
   float ZoomValue() const { return zoom; }
-  const std::shared_ptr<platform::GpuBuffer>& SphereMeshBuffer() const { return meshVtx; }
 
  protected:
   HRESULT initialize(platform::GpuDevice* device) override;

@@ -5,6 +5,7 @@
 
 #include "platform/gpu/GlErrors.h"
 #include "platform/gpu/GpuContext.h"
+#include "platform/gpu/GpuEffectCompiler.h"
 #include "platform/gpu/GpuEffectFormat.h"
 
 namespace platform {
@@ -114,7 +115,7 @@ HRESULT GpuDevice::Create(GpuDriver driver, std::shared_ptr<GpuDevice>* out) {
   HRESULT hr = GpuContext::Create(driver, &context, &error);
   if (FAILED(hr)) return hr;
   if (epoxy_gl_version() < 33) return E_FAIL;
-  std::shared_ptr<GpuDevice> device(new (std::nothrow) GpuDevice(driver, context));
+  std::shared_ptr<GpuDevice> device(new (std::nothrow) GpuDevice(context));
   if (!device) return E_OUTOFMEMORY;
   glGenVertexArrays(1, &device->state_->emptyVao);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -123,8 +124,7 @@ HRESULT GpuDevice::Create(GpuDriver driver, std::shared_ptr<GpuDevice>* out) {
   return S_OK;
 }
 
-GpuDevice::GpuDevice(GpuDriver driver, std::shared_ptr<GpuContext> context)
-    : driver_(driver), context_(std::move(context)), state_(new State) {}
+GpuDevice::GpuDevice(std::shared_ptr<GpuContext> context) : context_(std::move(context)), state_(new State) {}
 
 GpuDevice::~GpuDevice() {
   if (context_->IsCurrent() && state_->emptyVao != 0) glDeleteVertexArrays(1, &state_->emptyVao);
@@ -318,100 +318,9 @@ HRESULT GpuDevice::CreateEffectFromMemory(const void* data, std::size_t size, st
     return E_FAIL;
   }
   auto effect = std::make_shared<GpuEffect>(context_, shared_from_this());
-  effect->techniqueName = source.technique;
-  for (std::size_t a = 0; a < source.inputs.size(); ++a)
-    effect->inputLocations[source.inputs[a].semantic] = static_cast<std::int32_t>(a);
-  std::uint32_t unit = 0;
-  std::map<std::string, GLint> units;
-  for (const EffectVariableDecl& v : source.variables) {
-    GpuVarType type = GpuVarType::Invalid;
-    if (v.type == "bool")
-      type = GpuVarType::Bool;
-    else if (v.type == "int")
-      type = GpuVarType::Int;
-    else if (v.type == "float")
-      type = GpuVarType::Float;
-    else if (v.type == "float4")
-      type = GpuVarType::Float4;
-    else if (v.type == "float4x4")
-      type = GpuVarType::Float4x4;
-    else if (v.type == "floatarray")
-      type = GpuVarType::FloatArray;
-    else if (v.type == "texture") {
-      type = GpuVarType::Texture;
-      units[v.name] = static_cast<GLint>(unit++);
-    }
-    effect->variables.emplace(v.name, GpuEffectVariable(v.name, type, v.count));
-  }
-  const std::uint32_t passCount = source.passes.rbegin()->first + 1;
-  effect->programs.resize(passCount);
-  effect->technique.effect_ = effect.get();
-  effect->technique.present_.assign(passCount, false);
-  for (std::uint32_t k = 0; k < passCount; ++k) effect->technique.passes_.emplace_back(effect.get(), k);
-
-  auto compile = [&](GLenum kind, const std::string& text, const char* what, std::uint32_t pass) -> GLuint {
-    GLuint shader = glCreateShader(kind);
-    const char* p = text.c_str();
-    glShaderSource(shader, 1, &p, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char info[4096] = {};
-      glGetShaderInfoLog(shader, sizeof(info) - 1, nullptr, info);
-      log += std::string(what) + " of pass " + std::to_string(pass) + ": " + info;
-      glDeleteShader(shader);
-      return 0;
-    }
-    return shader;
-  };
-
-  for (const auto& [index, pass] : source.passes) {
-    GLuint vs = compile(GL_VERTEX_SHADER, BuildStageSource(source, index, true), "vertex stage", index);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, BuildStageSource(source, index, false), "fragment stage", index);
-    if (vs == 0 || fs == 0) {
-      if (vs) glDeleteShader(vs);
-      if (fs) glDeleteShader(fs);
-      if (errors) *errors = log;
-      return E_FAIL;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    for (std::size_t a = 0; a < source.inputs.size(); ++a)
-      glBindAttribLocation(program, static_cast<GLuint>(a), source.inputs[a].name.c_str());
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    GpuEffect::PassProgram& pp = effect->programs[index];
-    pp.program = program;  // owned by the effect from here on
-    if (!ok) {
-      char info[4096] = {};
-      glGetProgramInfoLog(program, sizeof(info) - 1, nullptr, info);
-      log += "linking pass " + std::to_string(index) + ": " + info;
-      if (errors) *errors = log;
-      return E_FAIL;
-    }
-    for (std::size_t a = 0; a < source.inputs.size(); ++a) {
-      if (glGetAttribLocation(program, source.inputs[a].name.c_str()) >= 0)
-        pp.attributes[source.inputs[a].semantic] = static_cast<std::int32_t>(a);
-    }
-    for (const EffectVariableDecl& v : source.variables) {
-      const GLint location = glGetUniformLocation(program, v.glslName.c_str());
-      if (location < 0) continue;  // not read by this pass
-      pp.uniforms[v.name] = location;
-      if (v.type == "texture") pp.samplers[v.name] = units[v.name];
-    }
-    effect->technique.present_[index] = true;
-  }
-  HRESULT hr = GlFailure("CreateEffectFromMemory");
-  if (FAILED(hr)) {
-    if (errors) *errors = log + "GL error while building the effect";
-    return hr;
-  }
+  const HRESULT hr = GpuEffectCompiler::Build(source, effect.get(), &log);
   if (errors) *errors = log;
+  if (FAILED(hr)) return hr;
   *out = std::move(effect);
   return S_OK;
 }

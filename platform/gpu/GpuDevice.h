@@ -30,7 +30,6 @@ class GpuDevice : public std::enable_shared_from_this<GpuDevice> {
 
   // "llvmpipe ..." and the like.
   std::string RendererName() const;
-  GpuDriver Driver() const { return driver_; }
 
   // Creation.
   HRESULT CreateTexture2D(const TextureDesc& desc, const SubresourceData* initial, std::shared_ptr<GpuTexture>* out);
@@ -92,18 +91,16 @@ class GpuDevice : public std::enable_shared_from_this<GpuDevice> {
   void Finish();
 
   // Layer internals.
-  const std::shared_ptr<GpuContext>& Context() const { return context_; }
   void NoteProgram(std::uint32_t program) { currentProgram_ = program; }
   std::uint32_t CurrentProgram() const { return currentProgram_; }
   void InvalidateFramebuffer(std::uint32_t textureName);
 
  private:
   struct State;
-  GpuDevice(GpuDriver driver, std::shared_ptr<GpuContext> context);
+  explicit GpuDevice(std::shared_ptr<GpuContext> context);
   void bindFramebuffer();
   void applyVertexInput();
 
-  GpuDriver driver_;
   std::shared_ptr<GpuContext> context_;
   std::unique_ptr<State> state_;
   std::uint32_t currentProgram_ = 0;

@@ -91,11 +91,6 @@ GpuEffectPass* GpuEffectTechnique::GetPassByIndex(std::uint32_t index) {
   return &passes_[index];
 }
 
-std::uint32_t GpuEffectTechnique::PassCount() const {
-  std::uint32_t n = 0;
-  for (bool p : present_) n += p ? 1 : 0;
-  return n;
-}
 
 HRESULT GpuEffectPass::Apply(std::uint32_t) {
   if (effect_ == nullptr || index_ >= effect_->programs.size()) return E_INVALIDARG;

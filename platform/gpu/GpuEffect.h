@@ -75,7 +75,6 @@ class GpuEffectTechnique {
   bool IsValid() const { return effect_ != nullptr; }
   // Never null; an index the technique lacks gives an invalid pass.
   GpuEffectPass* GetPassByIndex(std::uint32_t index);
-  std::uint32_t PassCount() const;
 
   GpuEffect* effect_ = nullptr;  // null: invalid technique
   std::vector<GpuEffectPass> passes_;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "renderer/EqRectView.h"
 #include "renderer/LensModel.h"
@@ -275,44 +277,94 @@ TEST(EqRectMeshTest, ZoomStepsStayWithinHalfAndTwo) {
 
 }  // namespace
 
-// The runs of each lens that can show in the front-back panorama: lens 0
-// keeps every cell with a corner that lens 1 sees in its seam or beyond (lens
-// 1's angle at a point is 180 degrees minus lens 0's), lens 1 every cell with a
-// corner short of the far end of its seam. Runs are whole cells on even
-// vertices inside one band, and much of each mesh is left out.
-TEST(EqRectMeshTest, FrontBackVisibleRunsKeepEverythingThatCanShow) {
-  for (const uint8_t lens : {0, 1}) {
-    for (const float halfAngle : {117.5f, 107.0f}) {
-      for (const float h : {1.0f, 4.0f}) {
-        SCOPED_TRACE(::testing::Message() << "lens " << int(lens) << " H " << halfAngle << " h " << h);
-        const auto mesh = eqrmesh::FrontBackLensMesh(halfAngle, 0.7f, 0.7f);
-        const auto runs = eqrmesh::FrontBackVisibleRuns(mesh, h, lens);
-        ASSERT_FALSE(runs.empty());
-        uint32_t drawn = 0;
-        std::vector<bool> inRun(kMeshVertices, false);
-        for (const auto& r : runs) {
-          EXPECT_EQ(r.first % 2, 0u);
-          EXPECT_EQ(r.count % 2, 0u);
-          EXPECT_GE(r.count, 4u);
-          ASSERT_LE(r.first + r.count, kMeshVertices);
-          EXPECT_EQ(r.first / (2 * eqrmesh::kColumns), (r.first + r.count - 1) / (2 * eqrmesh::kColumns));
-          for (uint32_t v = r.first; v < r.first + r.count; ++v) inRun[v] = true;
-          drawn += r.count;
-        }
-        EXPECT_LT(drawn, kMeshVertices * 3 / 4);
-        EXPECT_GT(drawn, kMeshVertices / 4);
-        for (uint32_t v = 0; v < kMeshVertices; ++v) {
-          const bool shows = lens == 0 ? 180.0f - mesh[v].angle > 90.0f - h : mesh[v].angle < 90.0f + h;
-          if (shows) {
-            EXPECT_TRUE(inRun[v]) << "vertex " << v << " angle " << mesh[v].angle;
-          }
-        }
+// The cells of the front-back panorama drawn straight from both lenses: lens
+// 0's cells and lens 1's opaque ones cover every panorama cell exactly once;
+// lens 1 draws every cell where it can show (a corner short of the far end of
+// its seam), opaquely only where every corner lies before the seam's start;
+// each half of lens 1's mesh keeps to its side. Runs are whole cells on even
+// vertices inside one band. Without the split lens 0 is drawn whole and every
+// cell of lens 1 is blended.
+TEST(EqRectMeshTest, FrontBackDirectRunsCoverEachPixelOnceOutsideTheSeam) {
+  constexpr uint32_t kCells = 128;
+  // The cells (band * 128 + column, column 0 at x = -1) of a run list, counted.
+  auto cellsOf = [](const std::vector<eqrmesh::StripRange>& runs, std::vector<int>* count) {
+    for (const auto& r : runs) {
+      EXPECT_EQ(r.first % 2, 0u);
+      EXPECT_EQ(r.count % 2, 0u);
+      EXPECT_GE(r.count, 4u);
+      ASSERT_LE(r.first + r.count, kMeshVertices);
+      const uint32_t band = r.first / (2 * eqrmesh::kColumns);
+      EXPECT_EQ(band, (r.first + r.count - 1) / (2 * eqrmesh::kColumns));
+      for (uint32_t j = (r.first % (2 * eqrmesh::kColumns)) / 2; j < (r.first % (2 * eqrmesh::kColumns)) / 2 + r.count / 2 - 1;
+           ++j) {
+        const uint32_t column = band % 2 == 0 ? kCells - 1 - j : j;
+        ++(*count)[band * kCells + column];
       }
     }
+  };
+  auto cornerAngles = [](const std::vector<ExpanderVertex>& mesh, uint32_t band, uint32_t column) {
+    // Strip cell j of the band spans strip columns j and j + 1.
+    const uint32_t j = band % 2 == 0 ? kCells - 1 - column : column;
+    std::array<float, 4> a{};
+    for (uint32_t k = 0; k < 4; ++k) a[k] = mesh[band * 2 * eqrmesh::kColumns + 2 * (j + k / 2) + k % 2].angle;
+    return a;
+  };
+  for (const float halfAngle : {117.5f, 107.0f}) {
+    for (const float h : {1.0f, 4.0f}) {
+      SCOPED_TRACE(::testing::Message() << "H " << halfAngle << " h " << h);
+      const auto mesh = eqrmesh::FrontBackLensMesh(halfAngle, 0.7f, 0.7f);
+      const auto runs = eqrmesh::FrontBackDirectRuns(mesh, h, true);
+      std::vector<int> lens0(eqrmesh::kBands * kCells, 0), opaque[2], seam[2];
+      cellsOf(runs.lens0, &lens0);
+      for (int half = 0; half < 2; ++half) {
+        opaque[half].assign(lens0.size(), 0);
+        seam[half].assign(lens0.size(), 0);
+        cellsOf(runs.lens1Opaque[half], &opaque[half]);
+        cellsOf(runs.lens1Seam[half], &seam[half]);
+      }
+      int lens0Cells = 0, seamCells = 0;
+      for (uint32_t band = 0; band < eqrmesh::kBands; ++band) {
+        for (uint32_t column = 0; column < kCells; ++column) {
+          const uint32_t cell = band * kCells + column;
+          const int half = column < kCells / 2 ? 0 : 1;
+          EXPECT_EQ(opaque[1 - half][cell] + seam[1 - half][cell], 0) << "wrong half, cell " << cell;
+          const int drawn1 = opaque[half][cell] + seam[half][cell];
+          EXPECT_LE(drawn1, 1);
+          const auto a = cornerAngles(mesh, band, column);
+          const float lo = *std::min_element(a.begin(), a.end());
+          const float hi = *std::max_element(a.begin(), a.end());
+          if (lo < 90.0f + h) {
+            EXPECT_EQ(drawn1, 1) << "lens 1 can show in cell " << cell;
+          }
+          if (opaque[half][cell] != 0) {
+            EXPECT_LE(hi, 90.0f - h) << "cell " << cell;
+          }
+          // Lens 1's cell lands half a turn away, where it covers lens 0's.
+          const uint32_t shown = band * kCells + (column + kCells / 2) % kCells;
+          EXPECT_EQ(lens0[shown] + opaque[half][cell], 1) << "panorama cell " << shown;
+          lens0Cells += lens0[shown];
+          seamCells += seam[half][cell];
+        }
+      }
+      EXPECT_LT(lens0Cells, static_cast<int>(lens0.size() * 3 / 4));
+      EXPECT_GT(lens0Cells, static_cast<int>(lens0.size() / 4));
+      EXPECT_LT(seamCells, static_cast<int>(lens0.size() / 4));
+      // Without the split: lens 0 whole, lens 1 blended everywhere.
+      const auto whole = eqrmesh::FrontBackDirectRuns(mesh, h, false);
+      std::vector<int> all0(lens0.size(), 0), all1(lens0.size(), 0), none(lens0.size(), 0);
+      cellsOf(whole.lens0, &all0);
+      cellsOf(whole.lens1Seam[0], &all1);
+      cellsOf(whole.lens1Seam[1], &all1);
+      cellsOf(whole.lens1Opaque[0], &none);
+      cellsOf(whole.lens1Opaque[1], &none);
+      EXPECT_EQ(all0, std::vector<int>(lens0.size(), 1));
+      EXPECT_EQ(all1, std::vector<int>(lens0.size(), 1));
+      EXPECT_EQ(none, std::vector<int>(lens0.size(), 0));
+    }
   }
-  // Anything but the front-back mesh is drawn whole.
+  // Anything but the front-back mesh is drawn whole by lens 0.
   const std::vector<ExpanderVertex> few(10);
-  const auto whole = eqrmesh::FrontBackVisibleRuns(few, 4.0f, 0);
-  ASSERT_EQ(whole.size(), 1u);
-  EXPECT_EQ(whole[0].count, 10u);
+  const auto whole = eqrmesh::FrontBackDirectRuns(few, 4.0f, true);
+  ASSERT_EQ(whole.lens0.size(), 1u);
+  EXPECT_EQ(whole.lens0[0].count, 10u);
 }

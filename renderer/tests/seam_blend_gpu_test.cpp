@@ -1,6 +1,7 @@
 // The seam between the two lens images on the software rasteriser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -150,7 +151,11 @@ class SeamBlendGpuTest : public ::testing::Test {
 // carries weight lies inside its lens's picture. The checksums were taken from
 // the renderer before that change, over every mode, both lens polynomials, the
 // fast front-back path (lens pictures smaller than the panorama) and the
-// general one, lens shading, the 3 x 3 filter and the picture effects.
+// general one, lens shading, the 3 x 3 filter and the picture effects. The
+// fast front-back path's checksums were taken again when it began to draw both
+// lenses straight into the panorama: it differs from the passes through the
+// pre-process targets (which give the earlier checksums) by rounding only, as
+// DirectDrawingDiffersFromThePreProcessPassesByRoundingOnly checks.
 TEST_F(SeamBlendGpuTest, DefaultCalibrationKeepsThePanoramaBytes) {
   enum Effects { kPlain, kShading, kSharpen, kBlur, kColour };
   struct Case {
@@ -161,19 +166,19 @@ TEST_F(SeamBlendGpuTest, DefaultCalibrationKeepsThePanoramaBytes) {
     uint64_t checksum;
   } cases[] = {
       {EQRECT_BLEND_UD, 0, 200, kPlain, 0x386f323955010df2ull},
-      {EQRECT_BLEND_FB, 0, 200, kPlain, 0xa4c4a64888586ae5ull},
+      {EQRECT_BLEND_FB, 0, 200, kPlain, 0xd74b1b048fede03bull},
       {EQRECT_SHARP_UD, 0, 200, kPlain, 0x8d83098d8fd6a77aull},
-      {EQRECT_SHARP_FB, 0, 200, kPlain, 0xc8e3fe1b5c86e826ull},
+      {EQRECT_SHARP_FB, 0, 200, kPlain, 0x45525076a5b0bf39ull},
       {EQRECT_BLEND_UD, 1070, 200, kPlain, 0x7f637ea76cecb7b6ull},
-      {EQRECT_SHARP_FB, 1070, 200, kPlain, 0x9c1ff0864150494dull},
+      {EQRECT_SHARP_FB, 1070, 200, kPlain, 0x8c19094606ecdbbeull},
       {EQRECT_BLEND_UD, 0, 200, kShading, 0xf821336af3ba8c65ull},
-      {EQRECT_BLEND_FB, 1070, 200, kShading, 0xdd8c9dd1e6e2da5cull},
+      {EQRECT_BLEND_FB, 1070, 200, kShading, 0x58aef7083956958eull},
       {EQRECT_BLEND_UD, 0, 200, kSharpen, 0x28f84431773086d5ull},
       {EQRECT_BLEND_FB, 0, 200, kSharpen, 0x6bf74e05800d7b22ull},
       {EQRECT_SHARP_UD, 0, 200, kBlur, 0x14572f24aa53c54full},
       {EQRECT_SHARP_FB, 0, 200, kBlur, 0xc0a15016e5064217ull},
       {EQRECT_BLEND_UD, 0, 200, kColour, 0x5a732d7383280601ull},
-      {EQRECT_BLEND_FB, 0, 200, kColour, 0xf9b78a08b43dff76ull},
+      {EQRECT_BLEND_FB, 0, 200, kColour, 0x6ee4fe4a85b9d97full},
       {EQRECT_BLEND_UD, 0, 480, kPlain, 0xa5a77725369c20afull},
       {EQRECT_BLEND_FB, 0, 480, kPlain, 0x132658f75005782aull},
       {EQRECT_SHARP_FB, 0, 480, kShading, 0xd197cc4bf3f4f2d7ull},
@@ -295,6 +300,77 @@ TEST_F(SeamBlendGpuTest, ALensWithoutPictureLeavesTheWholeWeightToTheOther) {
     }
     if (c.params == both) {
       EXPECT_GT(neither, 10);
+    }
+  }
+}
+
+// Front-back lenses unwrapped straight into the panorama give the values of
+// the passes through the pre-process targets (which drew every panorama before)
+// up to the rounding of those targets' bytes: at most 2 apart in any channel,
+// under 0.5 on average, over the modes, both lens polynomials, lens shading,
+// the picture effects, the 3 x 3 filter, calibrations that keep the seam split
+// by angle and ones that push a lens near its picture's edge.
+TEST_F(SeamBlendGpuTest, DirectDrawingDiffersFromThePreProcessPassesByRoundingOnly) {
+  enum Effects { kPlain, kShading, kSharpen, kColour, kCalibrated, kPushed };
+  struct Case {
+    int32_t mode;
+    uint16_t fieldCode;
+    uint16_t lensSize;
+    Effects effects;
+  } cases[] = {
+      {EQRECT_BLEND_FB, 0, 200, kPlain},      {EQRECT_SHARP_FB, 0, 200, kPlain},
+      {EQRECT_BLEND_FB, 1070, 200, kPlain},   {EQRECT_SHARP_FB, 1070, 200, kShading},
+      {EQRECT_BLEND_FB, 0, 200, kShading},    {EQRECT_BLEND_FB, 0, 200, kColour},
+      {EQRECT_SHARP_FB, 0, 200, kColour},     {EQRECT_BLEND_FB, 0, 200, kSharpen},
+      {EQRECT_BLEND_FB, 0, 200, kCalibrated}, {EQRECT_SHARP_FB, 0, 200, kPushed},
+      {EQRECT_BLEND_FB, 0, 200, kPushed},     {EQRECT_BLEND_FB, 0, 480, kPlain},
+      {EQRECT_BLEND_UD, 0, 200, kPlain},      {EQRECT_SHARP_UD, 0, 200, kColour},
+  };
+  const char* effectNames[] = {"plain", "shading", "sharpen", "colour", "calibrated", "pushed"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << ExpansionModeName(c.mode) << " field " << c.fieldCode << " lens " << c.lensSize
+                                    << " " << effectNames[c.effects]);
+    std::vector<uint8_t> pano[2];
+    for (int direct = 0; direct < 2; ++direct) {
+      CBaseExpander::ResetProcessValues();
+      CEqRectExpander::drawDirect = direct != 0;
+      Rig rig;
+      ASSERT_TRUE(rig.Init(c.mode, c.fieldCode, c.lensSize));
+      CBaseExpander* e = rig.Expander();
+      if (c.effects != kShading) {
+        e->SetLensShading(0, 0);
+        e->SetLensShading(1, 0);
+      }
+      if (c.effects == kSharpen) e->SetSharpen(0.6f);
+      if (c.effects == kColour) {
+        e->SetContrast(1.2f);
+        e->SetBrightness(0.9f);
+        e->SetSaturation(1.3f);
+      }
+      if (c.effects == kCalibrated) {
+        e->SetRoll(1, 0.05f);
+        e->SetLensOffset(0, 0.01f, -0.02f);
+        e->SetRadiusCoef(1, 1.03f);
+      }
+      if (c.effects == kPushed) {
+        e->SetLensOffset(0, 0.08f, 0.0f);
+        e->SetRadiusCoef(0, 1.2f);
+        e->SetRoll(1, 0.3f);
+      }
+      pano[direct] = rig.Panorama(Pattern(c.lensSize, 5), Pattern(c.lensSize, 9));
+    }
+    CEqRectExpander::drawDirect = true;
+    ASSERT_EQ(pano[0].size(), pano[1].size());
+    int worst[4] = {0, 0, 0, 0};
+    double sum[4] = {0, 0, 0, 0};
+    for (size_t k = 0; k < pano[0].size(); ++k) {
+      const int d = std::abs(pano[0][k] - pano[1][k]);
+      worst[k % 4] = std::max(worst[k % 4], d);
+      sum[k % 4] += d;
+    }
+    for (int ch = 0; ch < 4; ++ch) {
+      EXPECT_LE(worst[ch], 2) << "channel " << ch;
+      EXPECT_LT(sum[ch] / (pano[0].size() / 4), 0.5) << "channel " << ch;
     }
   }
 }
