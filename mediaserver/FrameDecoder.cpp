@@ -372,6 +372,10 @@ BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targe
     if (pts == AV_NOPTS_VALUE) pts = p->pts;
     return pts != AV_NOPTS_VALUE && pts > targetPts;
   };
+  struct MovedOnExit {
+    CFrameDecoder* self;
+    ~MovedOnExit() { self->readerMoved(); }
+  } movedOnExit{this};
   try {
     if (!picture) ThrowQVUException(where, lineRead, 0);
     // Playback may have left the decoder skipping pictures nothing refers to;

@@ -89,6 +89,10 @@ class CFrameDecoder {
   // Decodes forward from where the decoder stands when the target lies ahead
   // with no key frame in between; FALSE when a real seek is needed.
   bool canDecodeForwardTo(int64_t targetPts) const;
+  // Called after every seek: the reader and the video decoder now stand
+  // where the seek left them, so whatever a derived class read ahead or
+  // learnt about the end of the file no longer holds.
+  virtual void readerMoved() {}
 
   AvInputFormatPtr format_;
   AvCodecContextPtr decoder_;
