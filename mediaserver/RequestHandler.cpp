@@ -51,10 +51,7 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   if (type > static_cast<uint32_t>(kLastRequestType)) return false;  // dropped, no reply
   switch (request.type) {
     case ReqClose:
-      // A running export is completed before the server ends, in either mode,
-      // so no finished picture is lost.
-      finishExport();
-      return true;
+      return true;  // the export is finished by EndServing, as on every way out
     case ReqGetMovieInfo: onGetMovieInfo(request); break;
     case ReqGetFileMapName: onGetFileMapName(); break;
     case ReqOpenFiles: onOpenFiles(request); break;
@@ -72,7 +69,11 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   return false;
 }
 
-void CRequestHandler::SendCloseReply() { sendReply(ReqClose, nullptr, 0); }
+void CRequestHandler::EndServing() {
+  // Completed in either mode, so no picture handed over is lost.
+  finishExport();
+  sendReply(ReqClose, nullptr, 0);
+}
 
 void CRequestHandler::sendReply(int32_t type, const void* record, size_t size) {
   InitReply(reply_, type);
