@@ -28,6 +28,8 @@ CFrameDecoder::~CFrameDecoder() { CFrameDecoder::Close(); }
 void CFrameDecoder::Close() {
   decoder_.reset();
   format_.reset();
+  path_.clear();
+  identity_ = {};
   videoIndex_ = -1;
   audioIndex_ = -1;
   lastVideoDts_ = 0;
@@ -58,8 +60,9 @@ BOOL CFrameDecoder::openCodecUtf8(const std::string& path) {
   Close();
   try {
     int rc = 0;
-    format_ = OpenMovieFile(path, &rc);
+    format_ = OpenMovieFile(path, &rc, &identity_);
     if (rc != 0) ThrowQVUException(where, 340, rc);
+    path_ = path;
     rc = avformat_find_stream_info(format_.get(), nullptr);
     if (rc < 0) ThrowQVUException(where, 341, rc);
 

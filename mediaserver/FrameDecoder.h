@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mediaserver/AvPtr.h"
+#include "mediaserver/RegularFile.h"
 #include "mediaserver/StreamTime.h"
 #include "platform/os/Types.h"
 
@@ -66,6 +67,10 @@ class CFrameDecoder {
   virtual AVStream* GetAudioStream(int* index) const;
   // The frame number of a decoded picture of this movie (from its time stamp).
   int64_t PictureFrameNumber(const AVFrame* picture) const;
+  // The movie's file (UTF-8 path as opened, and which file it is); empty and
+  // {0, 0} when closed.
+  const std::string& Path() const { return path_; }
+  const FileIdentity& Identity() const { return identity_; }
   // Something other than this class's reading (playback) has moved the reader
   // and the decoder: the next exact seek seeks instead of decoding on from
   // where the last one stopped.
@@ -95,6 +100,8 @@ class CFrameDecoder {
   virtual void readerMoved() {}
 
   AvInputFormatPtr format_;
+  std::string path_;
+  FileIdentity identity_;
   AvCodecContextPtr decoder_;
   int videoIndex_ = -1;
   int audioIndex_ = -1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/QVUException.h"
 #include "mediaserver/AudioSync.h"
@@ -16,6 +17,7 @@
 #include "mediaserver/FrameEncoder.h"
 #include "mediaserver/MovieProbe.h"
 #include "mediaserver/PathField.h"
+#include "mediaserver/RegularFile.h"
 #include "mediaserver/RequestMath.h"
 #include "protocol/BodyFileMap.h"
 #include "protocol/EncoderFileMap.h"
@@ -201,6 +203,10 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     std::string outPath;
     ThrowIfZero(Utf16FieldToUtf8(params.outputPath, &outPath), kWhere, 271);
     ThrowIfZero(params.start.den != 0 && params.end.den != 0, kWhere, 272);
+    // The output must not be one of the open movies (under any of its names)
+    // nor anything but a regular file: refused before the sources move.
+    const std::vector<FileIdentity> sources = body_->OpenFiles();
+    ThrowIfZero(OutputPathAllowed(outPath, sources), kWhere, 273);
     // A range that ends before it starts has no pictures to count toward:
     // refused, rather than an export that could never finish.
     const int64_t remaining = std::min(body_->GetFrameCount(0), body_->GetFrameCount(1));
@@ -226,7 +232,8 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     const bool withSound = (params.soundSource == 0 || params.soundSource == 1) && info[1] > 0 &&
                            MakeExportAudioSource(*body_, params.soundSource, reached[params.soundSource & 1], &source);
     if (!withSound) audio = {0, 0};
-    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr), kWhere, 290);
+    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr, &sources), kWhere,
+                290);
     exportTotal_ = total;
     reply.started = 1;
   } catch (CQVUException* e) {
