@@ -44,7 +44,6 @@ class CBodyDecoder {
 
   // Copies the block's name (terminated, cut to size).
   virtual void GetMapName(char* dst, int size) const;
-  const std::string& MapName() const { return mapName_; }
 
   // Two-file mode; movie 1 is opened only when movie 0 opened. TRUE when both did.
   virtual BOOL SetFiles(const char16_t* path0, const char16_t* path1);

@@ -303,10 +303,6 @@ BOOL CFrameDecoder::SeekFrame(int64_t frame, AVFrame* picture, int64_t* decodedF
 
 BOOL CFrameDecoder::SeekFrameExact(int64_t frame, AVFrame* picture) { return seekFrame(TRUE, frame, picture); }
 
-BOOL CFrameDecoder::SeekTime(const FrameFraction* time, AVFrame* picture, int64_t* unused) {
-  return seekTime(FALSE, time, picture, unused);
-}
-
 BOOL CFrameDecoder::SeekTimeExact(const FrameFraction* time, AVFrame* picture, int64_t* unused) {
   return seekTime(TRUE, time, picture, unused);
 }

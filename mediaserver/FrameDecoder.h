@@ -33,8 +33,7 @@ class CFrameDecoder {
   virtual BOOL SeekFrame(int64_t frame, AVFrame* picture, int64_t* decodedFrame);
   // Exactly picture number frame; frame >= the frame count gives the last picture.
   virtual BOOL SeekFrameExact(int64_t frame, AVFrame* picture);
-  // time in seconds (num/den; den 0 is refused).
-  virtual BOOL SeekTime(const FrameFraction* time, AVFrame* picture, int64_t* unused);
+  // Exactly the picture at time in seconds (num/den; den 0 is refused).
   virtual BOOL SeekTimeExact(const FrameFraction* time, AVFrame* picture, int64_t* unused);
   // The next picture. *eos (may be NULL) becomes TRUE only when no picture
   // came because the movie has ended; then the result is FALSE. With a queue,

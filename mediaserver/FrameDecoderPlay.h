@@ -59,7 +59,6 @@ class CFrameDecoderPlay : public CFrameDecoder {
 
   // Channels of the sound written behind the pictures (1 or 2); 0 without sound.
   int AudioChannels() const;
-  bool HasAudioDecoder() const { return audioDecoder_ != nullptr; }
 
   // x clamped to [-1, 1], times 32767, truncated toward zero.
   static int16_t FloatToS16(float x);

@@ -74,12 +74,9 @@ class CFrameEncoder {
   virtual BOOL End(CAudioPacketQueue* audio);
   virtual void GetMapName(char* dst, size_t dstSize) const;
 
-  const std::string& MapName() const { return mapName_; }
   // The block's view (read-write in this process); NULL without a block.
   uint8_t* View() const { return view_; }
   bool Started() const { return started_; }
-  bool Failed() const { return failed_; }
-  int64_t FramesWritten() const { return framesWritten_; }
 
  private:
   void Close();

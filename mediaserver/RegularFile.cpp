@@ -41,13 +41,6 @@ platform::UniqueFd OpenChecked(const std::string& path, int flags, mode_t mode, 
 
 }  // namespace
 
-bool IdentityOf(int fd, FileIdentity* out) {
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
-  if (out) *out = IdentityOfStat(st);
-  return true;
-}
-
 platform::UniqueFd OpenRegularFileForReading(const std::string& path, FileIdentity* identity) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) {
@@ -62,25 +55,28 @@ platform::UniqueFd OpenRegularFileForReading(const std::string& path, FileIdenti
 }
 
 bool OutputPathAllowed(const std::string& path, const std::vector<FileIdentity>& keep) {
-  if (path.empty()) return false;
   struct stat st {};
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) && !IsKept(IdentityOfStat(st), keep);
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (IsKept(IdentityOfStat(st), keep)) {
+    errno = EBUSY;
+    return false;
+  }
+  return true;
 }
 
-platform::UniqueFd OpenOutputFile(const std::string& path, const std::vector<FileIdentity>& keep, bool* created) {
-  if (created) *created = false;
-  if (!OutputPathAllowed(path, keep)) {
-    if (errno == 0 || errno == ENOENT) errno = EINVAL;
-    return platform::UniqueFd();
-  }
+platform::UniqueFd OpenOutputFile(const std::string& path, const std::vector<FileIdentity>& keep) {
+  if (!OutputPathAllowed(path, keep)) return platform::UniqueFd();
   // A new file first: then nothing that was there can be hit.
   platform::UniqueFd fd = OpenChecked(path, O_WRONLY | O_CREAT | O_EXCL, 0666, keep, nullptr);
-  if (fd) {
-    if (created) *created = true;
-    return fd;
-  }
-  if (errno != EEXIST) return fd;
+  if (fd || errno != EEXIST) return fd;
   // Something is there (or appeared meanwhile): only a regular file that is
   // none of the kept ones, opened without O_CREAT or O_TRUNC.
   return OpenChecked(path, O_WRONLY, 0, keep, nullptr);

@@ -20,9 +20,6 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// The file an open descriptor refers to; false when it cannot be told.
-bool IdentityOf(int fd, FileIdentity* out);
-
 // An existing regular file, opened for reading. Anything else is refused
 // before it is opened (an empty handle, errno set; EINVAL for what is not a
 // regular file). *identity (may be NULL) receives the file opened.
@@ -35,9 +32,8 @@ bool OutputPathAllowed(const std::string& path, const std::vector<FileIdentity>&
 // Opens the export's output for writing, created when it does not exist and
 // never truncated here, under the rules of OutputPathAllowed applied to the
 // opened descriptor. An empty handle (errno set; EBUSY for one of keep) when
-// refused. *created (may be NULL): this call created the file.
-platform::UniqueFd OpenOutputFile(const std::string& path, const std::vector<FileIdentity>& keep,
-                                  bool* created = nullptr);
+// refused.
+platform::UniqueFd OpenOutputFile(const std::string& path, const std::vector<FileIdentity>& keep);
 
 // A name that opens exactly the file fd refers to, whatever becomes of the
 // name it was opened by ("/proc/self/fd/N"); fallback when the system offers

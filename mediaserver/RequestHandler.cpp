@@ -25,6 +25,8 @@
 namespace {
 
 const char* const kWhere = "CMainThread::threadProc";
+// ReqAudioSync never answers sooner than this (ms).
+constexpr int64_t kAudioSyncMinimumMs = 1500;
 
 bool IsPresent(const char16_t (&path)[kPathUnits]) { return path[0] != 0; }
 
@@ -273,7 +275,7 @@ void CRequestHandler::onAudioSync() {
   reply.offsets[other] = {0, 1};
 
   const auto elapsed = std::chrono::steady_clock::now() - t0;
-  const auto minimum = std::chrono::milliseconds(audioSyncMinimumMs_);
+  const auto minimum = std::chrono::milliseconds(kAudioSyncMinimumMs);
   if (elapsed < minimum) std::this_thread::sleep_for(minimum - elapsed);
   sendReply(ReqAudioSync, reply);
 }

@@ -35,9 +35,6 @@ class CRequestHandler {
   // reply 0, the last block of the server, is sent.
   void EndServing();
 
-  // Time ReqAudioSync takes at least (ms); settable for tests of the handler.
-  void SetAudioSyncMinimumMs(uint32_t ms) { audioSyncMinimumMs_ = ms; }
-
  private:
   enum class Mode { TwoFile, SingleFile };
 
@@ -71,6 +68,5 @@ class CRequestHandler {
   int64_t exportTotal_ = -1;
   int32_t exportPercent_ = 0;
   Mode mode_ = Mode::TwoFile;
-  uint32_t audioSyncMinimumMs_ = 1500;
   PipeMessage reply_{};
 };
