@@ -10,6 +10,7 @@ extern "C" {
 #include <vector>
 
 #include "kit/QVUException.h"
+#include "mediaserver/MovieFileOpen.h"
 
 CAudioDecoder::~CAudioDecoder() { Close(); }
 
@@ -36,7 +37,9 @@ BOOL CAudioDecoder::SetFile(const char* path) {
   Close();
   try {
     ThrowIfZero(path, kWhere, 29);
-    ThrowIfNonZero(avformat_open_input(&format_, path, nullptr, nullptr), kWhere, 31);
+    int rc = 0;
+    format_ = OpenMovieFile(path, &rc).release();
+    ThrowIfNonZero(rc, kWhere, 31);
     int r = avformat_find_stream_info(format_, nullptr);
     ThrowIfNegative(r, kWhere, 33);
     const int index = FindAudioStream();

@@ -49,8 +49,6 @@ class CAudioSync {
   virtual int64_t FindBestLag(uint32_t n) const;
   virtual void Clear();
 
-  int32_t SampleFrames(int movie) const { return file_[movie].frames; }
-
  private:
   struct File {
     std::vector<int16_t> samples;  // stereo, interleaved

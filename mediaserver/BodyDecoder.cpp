@@ -389,6 +389,14 @@ const AVStream* CBodyDecoder::GetAudioStream(uint8_t index) const {
   return files_[index].player->GetAudioStream(nullptr);
 }
 
+std::vector<FileIdentity> CBodyDecoder::OpenFiles() const {
+  std::vector<FileIdentity> files;
+  for (const Movie& m : files_) {
+    if (m.player->GetFormatContext()) files.push_back(m.player->Identity());
+  }
+  return files;
+}
+
 int64_t CBodyDecoder::GetFrameCount(uint8_t index) const {
   if (index >= FILE_NUM) return 0;
   const CFrameDecoder& p = *files_[index].player;

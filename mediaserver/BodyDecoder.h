@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mediaserver/AvPtr.h"
 #include "mediaserver/FrameDecoder.h"
@@ -43,7 +44,6 @@ class CBodyDecoder {
 
   // Copies the block's name (terminated, cut to size).
   virtual void GetMapName(char* dst, int size) const;
-  const std::string& MapName() const { return mapName_; }
 
   // Two-file mode; movie 1 is opened only when movie 0 opened. TRUE when both did.
   virtual BOOL SetFiles(const char16_t* path0, const char16_t* path1);
@@ -89,6 +89,8 @@ class CBodyDecoder {
   // The movie's first sound stream (for the export: its codec parameters and
   // time base); NULL without one or for index > 1.
   const AVStream* GetAudioStream(uint8_t index) const;
+  // The files of the movies open now (one per open movie).
+  std::vector<FileIdentity> OpenFiles() const;
   int64_t StartOffset(uint8_t index) const { return index < FILE_NUM ? files_[index].startOffset : 0; }
   bool IsSingleFile() const { return singleFile_; }
   double LastSinglePos() const { return lastSinglePos_; }

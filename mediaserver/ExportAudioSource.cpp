@@ -10,8 +10,8 @@ BOOL MakeExportAudioSource(const CBodyDecoder& body, int32_t index, int64_t firs
   int audioIndex = -1;
   const AVStream* audio = player.GetAudioStream(&audioIndex);
   const AVStream* video = player.GetVideoStream(nullptr);
-  if (!format || !format->url || !audio || !video || audioIndex < 0) return FALSE;
-  out->path = format->url;
+  if (!format || player.Path().empty() || !audio || !video || audioIndex < 0) return FALSE;
+  out->path = player.Path();
   out->streamIndex = audioIndex;
   out->startTime = FrameToStreamPts(format, firstFrame, video);
   out->startTimeBase = video->time_base;

@@ -28,6 +28,8 @@ CFrameDecoder::~CFrameDecoder() { CFrameDecoder::Close(); }
 void CFrameDecoder::Close() {
   decoder_.reset();
   format_.reset();
+  path_.clear();
+  identity_ = {};
   videoIndex_ = -1;
   audioIndex_ = -1;
   lastVideoDts_ = 0;
@@ -58,8 +60,9 @@ BOOL CFrameDecoder::openCodecUtf8(const std::string& path) {
   Close();
   try {
     int rc = 0;
-    format_ = OpenMovieFile(path, &rc);
+    format_ = OpenMovieFile(path, &rc, &identity_);
     if (rc != 0) ThrowQVUException(where, 340, rc);
+    path_ = path;
     rc = avformat_find_stream_info(format_.get(), nullptr);
     if (rc < 0) ThrowQVUException(where, 341, rc);
 
@@ -300,10 +303,6 @@ BOOL CFrameDecoder::SeekFrame(int64_t frame, AVFrame* picture, int64_t* decodedF
 
 BOOL CFrameDecoder::SeekFrameExact(int64_t frame, AVFrame* picture) { return seekFrame(TRUE, frame, picture); }
 
-BOOL CFrameDecoder::SeekTime(const FrameFraction* time, AVFrame* picture, int64_t* unused) {
-  return seekTime(FALSE, time, picture, unused);
-}
-
 BOOL CFrameDecoder::SeekTimeExact(const FrameFraction* time, AVFrame* picture, int64_t* unused) {
   return seekTime(TRUE, time, picture, unused);
 }
@@ -372,6 +371,10 @@ BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targe
     if (pts == AV_NOPTS_VALUE) pts = p->pts;
     return pts != AV_NOPTS_VALUE && pts > targetPts;
   };
+  struct MovedOnExit {
+    CFrameDecoder* self;
+    ~MovedOnExit() { self->readerMoved(); }
+  } movedOnExit{this};
   try {
     if (!picture) ThrowQVUException(where, lineRead, 0);
     // Playback may have left the decoder skipping pictures nothing refers to;

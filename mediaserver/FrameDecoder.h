@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mediaserver/AvPtr.h"
+#include "mediaserver/RegularFile.h"
 #include "mediaserver/StreamTime.h"
 #include "platform/os/Types.h"
 
@@ -32,8 +33,7 @@ class CFrameDecoder {
   virtual BOOL SeekFrame(int64_t frame, AVFrame* picture, int64_t* decodedFrame);
   // Exactly picture number frame; frame >= the frame count gives the last picture.
   virtual BOOL SeekFrameExact(int64_t frame, AVFrame* picture);
-  // time in seconds (num/den; den 0 is refused).
-  virtual BOOL SeekTime(const FrameFraction* time, AVFrame* picture, int64_t* unused);
+  // Exactly the picture at time in seconds (num/den; den 0 is refused).
   virtual BOOL SeekTimeExact(const FrameFraction* time, AVFrame* picture, int64_t* unused);
   // The next picture. *eos (may be NULL) becomes TRUE only when no picture
   // came because the movie has ended; then the result is FALSE. With a queue,
@@ -66,6 +66,10 @@ class CFrameDecoder {
   virtual AVStream* GetAudioStream(int* index) const;
   // The frame number of a decoded picture of this movie (from its time stamp).
   int64_t PictureFrameNumber(const AVFrame* picture) const;
+  // The movie's file (UTF-8 path as opened, and which file it is); empty and
+  // {0, 0} when closed.
+  const std::string& Path() const { return path_; }
+  const FileIdentity& Identity() const { return identity_; }
   // Something other than this class's reading (playback) has moved the reader
   // and the decoder: the next exact seek seeks instead of decoding on from
   // where the last one stopped.
@@ -89,8 +93,14 @@ class CFrameDecoder {
   // Decodes forward from where the decoder stands when the target lies ahead
   // with no key frame in between; FALSE when a real seek is needed.
   bool canDecodeForwardTo(int64_t targetPts) const;
+  // Called after every seek: the reader and the video decoder now stand
+  // where the seek left them, so whatever a derived class read ahead or
+  // learnt about the end of the file no longer holds.
+  virtual void readerMoved() {}
 
   AvInputFormatPtr format_;
+  std::string path_;
+  FileIdentity identity_;
   AvCodecContextPtr decoder_;
   int videoIndex_ = -1;
   int audioIndex_ = -1;

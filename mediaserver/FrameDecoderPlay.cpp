@@ -90,6 +90,16 @@ void CFrameDecoderPlay::resetPlayState() {
   if (audioDecoder_) GetAudioStream(&playAudioIndex_);
 }
 
+void CFrameDecoderPlay::readerMoved() {
+  // The seek flushed the video decoder and left the reader behind the picture
+  // it decoded: the packets read ahead, the end of the file and the drain
+  // state belong to the old position. The sound decoder starts afresh too,
+  // and neither pictures nor sound from before the picture shown are played.
+  if (audioDecoder_) avcodec_flush_buffers(audioDecoder_.get());
+  resetPlayState();
+  startPts_ = lastPicturePts_ != AV_NOPTS_VALUE ? lastPicturePts_ : 0;
+}
+
 uint32_t CFrameDecoderPlay::TimeGetTime() const {
   using namespace std::chrono;
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -195,6 +205,7 @@ BOOL CFrameDecoderPlay::PlayNextFrameInto(uint8_t* block, size_t blockSize) {
 
 BOOL CFrameDecoderPlay::DecodeUntilVideo(uint8_t* dst, size_t capacity, PlayFrameInfo* info) {
   for (;;) {
+    const uint64_t before = steps_;
     FillQueues();
     if (!resync_) clockMs_ += ElapsedMs();
     if (DecodeAudio()) continue;
@@ -203,6 +214,11 @@ BOOL CFrameDecoderPlay::DecodeUntilVideo(uint8_t* dst, size_t capacity, PlayFram
     if (convertFailed_) {
       // This call is answered with the end flag; the next one goes on.
       convertFailed_ = false;
+      return FALSE;
+    }
+    if (steps_ == before) {
+      // Nothing was read, sent or received: no picture can come any more.
+      videoDone_ = true;
       return FALSE;
     }
   }
@@ -221,6 +237,7 @@ void CFrameDecoderPlay::FillQueues() {
     }
     const bool video = packet->stream_index == playVideoIndex_;
     const bool audio = playAudioIndex_ >= 0 && packet->stream_index == playAudioIndex_;
+    ++steps_;
     if (firstPacket_ && (video || audio)) {
       clockMs_ = video ? videoMs(packet->dts) : audioMs(packet->dts);
       firstPacket_ = false;
@@ -252,9 +269,16 @@ BOOL CFrameDecoderPlay::DecodeVideo(uint8_t* dst, size_t capacity, PlayFrameInfo
       videoDrainSent_ = true;
     } else if (!endOfFile_) {
       return FALSE;  // more reading needed
+    } else {
+      // Read to the end and drained, yet the decoder waits for input: no
+      // picture will ever come.
+      videoDone_ = true;
+      return FALSE;
     }
+    ++steps_;
     r = avcodec_receive_frame(ctx, frame);
   }
+  if (r == 0) ++steps_;
   if (r == AVERROR_EOF || (r < 0 && r != AVERROR(EAGAIN) && endOfFile_)) {
     videoDone_ = true;
     return FALSE;
@@ -303,6 +327,7 @@ BOOL CFrameDecoderPlay::DecodeAudio() {
   } else if (const AVFrame* last = audioFrames_->Back()) {
     if (audioMs(last->pts) >= std::max(clockMs_, lastVideoMs_) + kAudioAheadMs) return FALSE;
   }
+  const uint64_t before = steps_;
   AVFrame* frame = frame_.get();
   int r = avcodec_receive_frame(ctx, frame);
   if (r == AVERROR(EAGAIN)) {
@@ -316,9 +341,11 @@ BOOL CFrameDecoderPlay::DecodeAudio() {
       audioDone_ = true;
       return FALSE;
     }
+    ++steps_;
     r = avcodec_receive_frame(ctx, frame);
   }
   if (r == 0) {
+    ++steps_;
     const AVStream* video = GetVideoStream(nullptr);
     const AVStream* audio = GetAudioStream(nullptr);
     const int64_t inVideoTb = (video && audio && frame->pts != AV_NOPTS_VALUE)
@@ -330,7 +357,9 @@ BOOL CFrameDecoderPlay::DecodeAudio() {
   } else if (r == AVERROR_EOF) {
     audioDone_ = true;
   }
-  return TRUE;
+  // Go round again only when something moved (a decoder that only answers
+  // with an error would otherwise be asked for ever).
+  return steps_ != before || audioDone_ ? TRUE : FALSE;
 }
 
 BOOL CFrameDecoderPlay::convertVideoFormat(const AVFrame* picture, uint8_t* dst, size_t capacity, PlayFrameInfo* info) {

@@ -59,13 +59,14 @@ class CFrameDecoderPlay : public CFrameDecoder {
 
   // Channels of the sound written behind the pictures (1 or 2); 0 without sound.
   int AudioChannels() const;
-  bool HasAudioDecoder() const { return audioDecoder_ != nullptr; }
 
   // x clamped to [-1, 1], times 32767, truncated toward zero.
   static int16_t FloatToS16(float x);
 
  protected:
   BOOL openCodec(const char16_t* path) override;
+  // A seek moved the reader: playback goes on from the picture it showed.
+  void readerMoved() override;
   // Milliseconds since an arbitrary start; a test may replace the clock.
   virtual uint32_t TimeGetTime() const;
 
@@ -118,5 +119,6 @@ class CFrameDecoderPlay : public CFrameDecoder {
   int64_t startPts_ = 0;  // video stream time stamp of the start frame
   AvFramePtr frame_;
   int64_t queuedSamples_ = 0;  // sample frames waiting in audioFrames_
+  uint64_t steps_ = 0;         // packets read or decoded and frames received, for the decoding loop's way out
   AvFramePtr pendingAudio_;    // drained sound that did not fit behind the last picture
 };

@@ -1,6 +1,7 @@
 #include "mediaserver/FrameEncoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 extern "C" {
@@ -9,6 +10,7 @@ extern "C" {
 
 #include "kit/FileMapBlocker.h"
 #include "kit/QVUException.h"
+#include "mediaserver/MovieFileOpen.h"
 #include "mediaserver/Mp4PostProcess.h"
 #include "mediaserver/PacketQueue.h"
 #include "platform/os/SharedMemory.h"
@@ -91,9 +93,10 @@ BOOL CFrameEncoder::addVideoStream(const EncoderVideoFormat& fmt) {
 BOOL CFrameEncoder::addAudioStream(const EncoderAudioSource& source) {
   static const char* const kWhere = "CFrameEncoder::addAudioStream";
   try {
-    AVFormatContext* in = nullptr;
-    ThrowIfNonZero(avformat_open_input(&in, source.path.c_str(), nullptr, nullptr), kWhere, 100);
-    audioInput_.reset(in);
+    int rc = 0;
+    audioInput_ = OpenMovieFile(source.path, &rc);
+    ThrowIfNonZero(rc, kWhere, 100);
+    AVFormatContext* in = audioInput_.get();
     ThrowIfNegative(avformat_find_stream_info(in, nullptr), kWhere, 101);
     int index = source.streamIndex;
     if (index < 0) index = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -133,11 +136,14 @@ BOOL CFrameEncoder::addAudioStream(const EncoderAudioSource& source) {
 }
 
 BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
-                          const EncoderAudioSource* source) {
+                          const EncoderAudioSource* source, const std::vector<FileIdentity>* keep) {
   static const char* const kWhere = "CFrameEncoder::Start";
+  static const std::vector<FileIdentity> kNone;
+  const std::vector<FileIdentity>& kept = keep ? *keep : kNone;
   try {
     if (started_) ThrowQVUException(kWhere, 147, 1);
     Close();
+    outputFd_.reset();
     failed_ = false;
     ThrowIfZero(view_, kWhere, 148);
     ThrowIfZero(video, kWhere, 150);
@@ -145,6 +151,9 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     if (video->frameRateDen <= 0) ThrowQVUException(kWhere, 152, video->frameRateDen);
     ThrowIfZero(path, kWhere, 154);
     ThrowIfZero(*path, kWhere, 154);
+    // Not a FIFO, a device or a folder, and not one of the open movies (by
+    // any of its names): refused before anything is opened.
+    if (!OutputPathAllowed(path, kept)) ThrowQVUException(kWhere, 156, 0);
     // YUV 4:2:0 needs even sizes; the picture must fit the block.
     if (!EncoderPictureFits(video->width, video->height) || video->width % 2 || video->height % 2)
       ThrowQVUException(kWhere, 155, 0);
@@ -159,8 +168,15 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     if (audio && audio->sampleRate > 0 && source && !source->path.empty()) {
       if (!addAudioStream(*source)) ThrowQVUException(kWhere, 168, 0);
     }
-    if (!(output_->oformat->flags & AVFMT_NOFILE))
-      ThrowIfNegative(avio_open(&output_->pb, outPath_.c_str(), AVIO_FLAG_WRITE), kWhere, 173);
+    if (!(output_->oformat->flags & AVFMT_NOFILE)) {
+      // The name may have changed since it was looked at: the file is opened
+      // without blocking and checked again, and only then emptied (by the
+      // write open of exactly that file).
+      outputFd_ = OpenOutputFile(outPath_, kept);
+      if (!outputFd_) ThrowQVUException(kWhere, 172, errno);
+      const std::string name = "file:" + DescriptorPath(outputFd_.get(), outPath_);
+      ThrowIfNegative(avio_open(&output_->pb, name.c_str(), AVIO_FLAG_WRITE), kWhere, 173);
+    }
     ThrowIfNegative(avformat_write_header(output_.get(), nullptr), kWhere, 176);
 
     width_ = video->width;
@@ -180,6 +196,7 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     LogException(e);
     if (e->line != 147) {
       Close();
+      outputFd_.reset();
       outPath_.clear();
     }
     return FALSE;
@@ -284,18 +301,20 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
   Close();
   if (ok && !failed_) {
     // The file is complete; the camera data and the spherical box go in.
-    if (!WriteCameraUserData(outPath_.c_str())) {
+    const std::string finished = outputFd_ ? DescriptorPath(outputFd_.get(), outPath_) : outPath_;
+    if (!WriteCameraUserData(finished.c_str())) {
       SetErrorInfo(kWhere, 320, 0);
       LogException(QVUExceptionRecord());
       ok = FALSE;
     }
-    if (!InjectSphericalMetadata(outPath_.c_str())) {
+    if (!InjectSphericalMetadata(finished.c_str())) {
       SetErrorInfo(kWhere, 321, 0);
       LogException(QVUExceptionRecord());
       ok = FALSE;
     }
   }
   if (failed_) ok = FALSE;
+  outputFd_.reset();
   outPath_.clear();
   return ok;
 }

@@ -11,9 +11,12 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mediaserver/AvPtr.h"
+#include "mediaserver/RegularFile.h"
 #include "platform/os/Types.h"
+#include "platform/os/UniqueFd.h"
 
 namespace platform {
 class SharedMemory;
@@ -53,9 +56,12 @@ class CFrameEncoder {
 
   // Opens the output (UTF-8 path) and writes its header. A sound stream is
   // added when audio->sampleRate > 0 and source names a movie with sound.
-  // FALSE (logged, encoder idle) on any failure, also while started.
+  // The output must be a regular file or not exist yet, and be none of the
+  // files in keep (the open movies; may be NULL): otherwise it is refused
+  // before anything is written to it. FALSE (logged, encoder idle) on any
+  // failure, also while started.
   virtual BOOL Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
-                     const EncoderAudioSource* source = nullptr);
+                     const EncoderAudioSource* source = nullptr, const std::vector<FileIdentity>* keep = nullptr);
   // Encodes the picture now in the block, then the sound up to its end time.
   // *framesWrittenOut (may be NULL) receives the pictures handed over so far,
   // only when this picture was. After a failed step the export stays failed:
@@ -68,12 +74,9 @@ class CFrameEncoder {
   virtual BOOL End(CAudioPacketQueue* audio);
   virtual void GetMapName(char* dst, size_t dstSize) const;
 
-  const std::string& MapName() const { return mapName_; }
   // The block's view (read-write in this process); NULL without a block.
   uint8_t* View() const { return view_; }
   bool Started() const { return started_; }
-  bool Failed() const { return failed_; }
-  int64_t FramesWritten() const { return framesWritten_; }
 
  private:
   void Close();
@@ -89,6 +92,9 @@ class CFrameEncoder {
   std::unique_ptr<platform::SharedMemory> block_;
   uint8_t* view_ = nullptr;
   std::string outPath_;
+  // The output file as opened at the start; the post-processing works on this
+  // very file, whatever becomes of its name meanwhile.
+  platform::UniqueFd outputFd_;
   AvOutputFormatPtr output_;
   AVStream* videoStream_ = nullptr;
   AvCodecContextPtr video_;

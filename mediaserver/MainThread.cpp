@@ -15,7 +15,8 @@ DWORD CMainThread::threadProc(uintptr_t param) {
         msg == kMsgPipeMessage && wParam != 0 && handler.Handle(*reinterpret_cast<const PipeMessage*>(wParam));
     return !close;  // ReqClose ends the loop
   });
-  // The last block the server writes, after ReqClose and after WM_QUIT alike.
-  handler.SendCloseReply();
+  // After ReqClose and after WM_QUIT (the client gone) alike: the export is
+  // finished, then the last block goes out.
+  handler.EndServing();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/QVUException.h"
 #include "mediaserver/AudioSync.h"
@@ -16,6 +17,7 @@
 #include "mediaserver/FrameEncoder.h"
 #include "mediaserver/MovieProbe.h"
 #include "mediaserver/PathField.h"
+#include "mediaserver/RegularFile.h"
 #include "mediaserver/RequestMath.h"
 #include "protocol/BodyFileMap.h"
 #include "protocol/EncoderFileMap.h"
@@ -23,6 +25,8 @@
 namespace {
 
 const char* const kWhere = "CMainThread::threadProc";
+// ReqAudioSync never answers sooner than this (ms).
+constexpr int64_t kAudioSyncMinimumMs = 1500;
 
 bool IsPresent(const char16_t (&path)[kPathUnits]) { return path[0] != 0; }
 
@@ -51,10 +55,7 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   if (type > static_cast<uint32_t>(kLastRequestType)) return false;  // dropped, no reply
   switch (request.type) {
     case ReqClose:
-      // A running export is completed before the server ends, in either mode,
-      // so no finished picture is lost.
-      finishExport();
-      return true;
+      return true;  // the export is finished by EndServing, as on every way out
     case ReqGetMovieInfo: onGetMovieInfo(request); break;
     case ReqGetFileMapName: onGetFileMapName(); break;
     case ReqOpenFiles: onOpenFiles(request); break;
@@ -72,7 +73,11 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   return false;
 }
 
-void CRequestHandler::SendCloseReply() { sendReply(ReqClose, nullptr, 0); }
+void CRequestHandler::EndServing() {
+  // Completed in either mode, so no picture handed over is lost.
+  finishExport();
+  sendReply(ReqClose, nullptr, 0);
+}
 
 void CRequestHandler::sendReply(int32_t type, const void* record, size_t size) {
   InitReply(reply_, type);
@@ -200,6 +205,10 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     std::string outPath;
     ThrowIfZero(Utf16FieldToUtf8(params.outputPath, &outPath), kWhere, 271);
     ThrowIfZero(params.start.den != 0 && params.end.den != 0, kWhere, 272);
+    // The output must not be one of the open movies (under any of its names)
+    // nor anything but a regular file: refused before the sources move.
+    const std::vector<FileIdentity> sources = body_->OpenFiles();
+    ThrowIfZero(OutputPathAllowed(outPath, sources), kWhere, 273);
     // A range that ends before it starts has no pictures to count toward:
     // refused, rather than an export that could never finish.
     const int64_t remaining = std::min(body_->GetFrameCount(0), body_->GetFrameCount(1));
@@ -225,7 +234,8 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     const bool withSound = (params.soundSource == 0 || params.soundSource == 1) && info[1] > 0 &&
                            MakeExportAudioSource(*body_, params.soundSource, reached[params.soundSource & 1], &source);
     if (!withSound) audio = {0, 0};
-    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr), kWhere, 290);
+    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr, &sources), kWhere,
+                290);
     exportTotal_ = total;
     reply.started = 1;
   } catch (CQVUException* e) {
@@ -265,7 +275,7 @@ void CRequestHandler::onAudioSync() {
   reply.offsets[other] = {0, 1};
 
   const auto elapsed = std::chrono::steady_clock::now() - t0;
-  const auto minimum = std::chrono::milliseconds(audioSyncMinimumMs_);
+  const auto minimum = std::chrono::milliseconds(kAudioSyncMinimumMs);
   if (elapsed < minimum) std::this_thread::sleep_for(minimum - elapsed);
   sendReply(ReqAudioSync, reply);
 }

@@ -30,11 +30,10 @@ class CRequestHandler {
   // Handles one request block. Returns true when it was ReqClose (the
   // request loop ends). A type outside 0..13 is dropped without a reply.
   bool Handle(const PipeMessage& request);
-  // Reply 0, the last block of the server.
-  void SendCloseReply();
-
-  // Time ReqAudioSync takes at least (ms); settable for tests of the handler.
-  void SetAudioSyncMinimumMs(uint32_t ms) { audioSyncMinimumMs_ = ms; }
+  // The end of serving, whatever ended it (ReqClose, the client gone or its
+  // ends closed): a running export is finished into a complete file, then
+  // reply 0, the last block of the server, is sent.
+  void EndServing();
 
  private:
   enum class Mode { TwoFile, SingleFile };
@@ -69,6 +68,5 @@ class CRequestHandler {
   int64_t exportTotal_ = -1;
   int32_t exportPercent_ = 0;
   Mode mode_ = Mode::TwoFile;
-  uint32_t audioSyncMinimumMs_ = 1500;
   PipeMessage reply_{};
 };

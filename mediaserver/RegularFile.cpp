@@ -1,0 +1,92 @@
+#include "mediaserver/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+FileIdentity IdentityOfStat(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+bool IsKept(const FileIdentity& id, const std::vector<FileIdentity>& keep) {
+  return std::find(keep.begin(), keep.end(), id) != keep.end();
+}
+
+// Opens path with flags (O_NONBLOCK and O_CLOEXEC added) and keeps the
+// descriptor only when it is a regular file outside keep.
+platform::UniqueFd OpenChecked(const std::string& path, int flags, mode_t mode, const std::vector<FileIdentity>& keep,
+                               FileIdentity* identity) {
+  platform::UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
+  if (!fd) return fd;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return platform::UniqueFd();
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return platform::UniqueFd();
+  }
+  if (IsKept(IdentityOfStat(st), keep)) {
+    errno = EBUSY;
+    return platform::UniqueFd();
+  }
+  // Reads and writes of a regular file do not block anyway; the flag only
+  // kept the open itself from waiting.
+  const int fl = ::fcntl(fd.get(), F_GETFL);
+  if (fl != -1) (void)::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+  if (identity) *identity = IdentityOfStat(st);
+  return fd;
+}
+
+}  // namespace
+
+platform::UniqueFd OpenRegularFileForReading(const std::string& path, FileIdentity* identity) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    if (path.empty()) errno = ENOENT;
+    return platform::UniqueFd();
+  }
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return platform::UniqueFd();
+  }
+  return OpenChecked(path, O_RDONLY, 0, {}, identity);
+}
+
+bool OutputPathAllowed(const std::string& path, const std::vector<FileIdentity>& keep) {
+  struct stat st {};
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (IsKept(IdentityOfStat(st), keep)) {
+    errno = EBUSY;
+    return false;
+  }
+  return true;
+}
+
+platform::UniqueFd OpenOutputFile(const std::string& path, const std::vector<FileIdentity>& keep) {
+  if (!OutputPathAllowed(path, keep)) return platform::UniqueFd();
+  // A new file first: then nothing that was there can be hit.
+  platform::UniqueFd fd = OpenChecked(path, O_WRONLY | O_CREAT | O_EXCL, 0666, keep, nullptr);
+  if (fd || errno != EEXIST) return fd;
+  // Something is there (or appeared meanwhile): only a regular file that is
+  // none of the kept ones, opened without O_CREAT or O_TRUNC.
+  return OpenChecked(path, O_WRONLY, 0, keep, nullptr);
+}
+
+std::string DescriptorPath(int fd, const std::string& fallback) {
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  struct stat viaName {};
+  struct stat viaFd {};
+  if (::stat(name.c_str(), &viaName) != 0 || ::fstat(fd, &viaFd) != 0) return fallback;
+  if (viaName.st_dev != viaFd.st_dev || viaName.st_ino != viaFd.st_ino) return fallback;
+  return name;
+}

@@ -1,0 +1,41 @@
+// Opening the files whose names come from the other program. A name may lead
+// to something that is not a plain file (a FIFO, a device, a directory), and
+// opening or reading such a thing can block the server for ever, so only
+// regular files are opened. A name is looked at before it is opened; since
+// it can change in between, the open itself never blocks (O_NONBLOCK) and the
+// opened descriptor is checked again. Files are told apart by device and
+// inode, so another link or name of the same file is the same file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/os/UniqueFd.h"
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// An existing regular file, opened for reading. Anything else is refused
+// before it is opened (an empty handle, errno set; EINVAL for what is not a
+// regular file). *identity (may be NULL) receives the file opened.
+platform::UniqueFd OpenRegularFileForReading(const std::string& path, FileIdentity* identity = nullptr);
+
+// Whether path may become the export's output, judged without opening it: it
+// names nothing yet, or a regular file that is none of the files in keep.
+bool OutputPathAllowed(const std::string& path, const std::vector<FileIdentity>& keep);
+
+// Opens the export's output for writing, created when it does not exist and
+// never truncated here, under the rules of OutputPathAllowed applied to the
+// opened descriptor. An empty handle (errno set; EBUSY for one of keep) when
+// refused.
+platform::UniqueFd OpenOutputFile(const std::string& path, const std::vector<FileIdentity>& keep);
+
+// A name that opens exactly the file fd refers to, whatever becomes of the
+// name it was opened by ("/proc/self/fd/N"); fallback when the system offers
+// no such name.
+std::string DescriptorPath(int fd, const std::string& fallback);
