@@ -59,9 +59,7 @@ int ExportThenEnd(Ending ending, const std::string& out, int serverPidPipe, qvte
     case Ending::CloseRequest:
       if (!session.Close()) return 9;
       break;
-    case Ending::ClientEndsClosed:
-      session.CloseClientEnds();
-      break;
+    case Ending::ClientEndsClosed: session.CloseClientEnds(); break;
     case Ending::ClientKilled:
       ready.Signal();
       ::pause();

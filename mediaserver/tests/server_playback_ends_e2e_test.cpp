@@ -95,9 +95,8 @@ TEST_F(PlaybackEnds, SeekDuringPlaybackThenNextPictureIsAnswered) {
     int played;  // pictures played before the seek; -1: up to the end flag
     int64_t num, den;
   } cases[] = {
-      {FixtureId::Square, 55, 1, 4},         {FixtureId::Square, -1, 1, 4},
-      {FixtureId::WithSound, 57, 1, 2},      {FixtureId::WithSound, -1, 0, 1},
-      {FixtureId::SquareBFrames, 58, 1, 10}, {FixtureId::SquareBFrames, -1, 1, 2},
+      {FixtureId::Square, 55, 1, 4},    {FixtureId::Square, -1, 1, 4},         {FixtureId::WithSound, 57, 1, 2},
+      {FixtureId::WithSound, -1, 0, 1}, {FixtureId::SquareBFrames, 58, 1, 10}, {FixtureId::SquareBFrames, -1, 1, 2},
   };
   for (const Case& c : cases) {
     const qvtest::FixtureInfo info = qvtest::InfoOf(c.movie);
