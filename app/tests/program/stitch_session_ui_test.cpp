@@ -139,6 +139,14 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
   Click(&s.PreviewPanel().calibrationButton);
   ASSERT_TRUE(RunUntil([] { return Shown<CCalibrationDlg>() != nullptr; }, 5000));
   CCalibrationDlg* calibration = Shown<CCalibrationDlg>();
+  // Its lens views show the whole lens picture, not a corner of it.
+  for (controls::CPlaceHolder& view : calibration->lensView) {
+    ASSERT_TRUE(RunUntil([&] { return !view.LastPicture().isNull(); }, 5000));
+    const QImage& shown = view.LastPicture();
+    EXPECT_EQ(shown.size(), view.size());
+    EXPECT_GT(qvtest::LitShare(shown.copy(0, shown.height() / 2, shown.width(), shown.height() / 2)), 0.3)
+        << "the lower half of a calibration view is empty";
+  }
   for (int i = 0; i < 5; ++i) Click(&calibration->rollPlus[0]);
   Click(&calibration->lensView[1]);  // select lens B
   EXPECT_EQ(calibration->SelectedLens(), 1);

@@ -73,16 +73,19 @@ class ProgramSession {
       Click(&dlg->okButton);
       okPressed = true;
     });
+    const qint64 shownBefore = Preview().LastPicture().cacheKey();
     if (!ChooseMenuItem(FileMenu(), ID_OPEN_MOVIES)) return false;
     if (!RunUntil([&] { return okPressed; }, 40000)) return false;
-    return WaitUntilOpened(!b.empty());
+    return WaitUntilOpened(!b.empty(), shownBefore);
   }
 
-  // After an opening: the server's answer is in and the views show pictures.
-  bool WaitUntilOpened(bool twoMovies) {
+  // After an opening: the server's answer is in and the views show new
+  // pictures (the preview's picture differs from `shownBefore`).
+  bool WaitUntilOpened(bool twoMovies, qint64 shownBefore = 0) {
     return RunUntil(
         [&] {
           if (frame->pictureSize[0].width == 0) return false;
+          if (Preview().LastPicture().cacheKey() == shownBefore) return false;
           if (!PreviewPanel().seekBar.isEnabled()) return false;
           if (Preview().LastPicture().isNull()) return false;
           return !twoMovies || (!Lens(0).LastPicture().isNull() && !Lens(1).LastPicture().isNull());

@@ -126,4 +126,17 @@ inline double ChangedShare(const QImage& a, const QImage& b, int tolerance = 24)
   return double(changed) / (double(x.width()) * x.height());
 }
 
+// The share of pixels that are not black (any channel above 40).
+inline double LitShare(const QImage& picture) {
+  if (picture.isNull()) return 0.0;
+  const QImage x = picture.convertToFormat(QImage::Format_RGB32);
+  qint64 lit = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col)
+      if (qRed(p[col]) > 40 || qGreen(p[col]) > 40 || qBlue(p[col]) > 40) ++lit;
+  }
+  return double(lit) / (double(x.width()) * x.height());
+}
+
 }  // namespace qvtest
