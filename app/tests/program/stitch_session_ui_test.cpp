@@ -21,35 +21,18 @@ using qvtest::ChangedShare;
 using qvtest::Click;
 using qvtest::RunUntil;
 
-constexpr int kFrames = 120;  // 4 s at 30 fps
 constexpr int kFirstNumberB = 1000;
 constexpr double kBurstA = 0.5, kBurstB = 1.0;  // B hears the burst 0.5 s (15 frames) later
 
-std::string CameraMovie(const std::string& name, double burstStart, int firstNumber) {
-  qvtest::MovieRecipe r;
-  r.width = r.height = 512;
-  r.frames = kFrames;
-  r.sound = true;
-  r.burstStart = burstStart;
-  r.burstSeconds = 0.3;
-  r.firstNumber = firstNumber;
-  return qvtest::MakeMovie(name, r);
-}
 
-template <class T>
-T* Shown() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-  return nullptr;
-}
 
 double Seconds(const Rational64& r) { return r.den ? double(r.num) / double(r.den) : 0.0; }
 
 class StitchSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    movieA = CameraMovie("session-a", kBurstA, 0);
-    movieB = CameraMovie("session-b", kBurstB, kFirstNumberB);
+    movieA = qvtest::BurstCameraMovie("session-a", kBurstA, 0);
+    movieB = qvtest::BurstCameraMovie("session-b", kBurstB, kFirstNumberB);
     project = s.home.Path() + "/ride.zxvr";
   }
   void TearDown() override { s.Stop(); }
@@ -137,8 +120,8 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
   // Calibration: roll lens A, pan and stretch lens B, OK.
   const auto beforeCalibration = s.Shown();
   Click(&s.PreviewPanel().calibrationButton);
-  ASSERT_TRUE(RunUntil([] { return Shown<CCalibrationDlg>() != nullptr; }, 5000));
-  CCalibrationDlg* calibration = Shown<CCalibrationDlg>();
+  ASSERT_TRUE(RunUntil([] { return qvtest::ShownWindow<CCalibrationDlg>() != nullptr; }, 5000));
+  CCalibrationDlg* calibration = qvtest::ShownWindow<CCalibrationDlg>();
   // Its lens views show the whole lens picture, not a corner of it.
   for (controls::CPlaceHolder& view : calibration->lensView) {
     ASSERT_TRUE(RunUntil([&] { return !view.LastPicture().isNull(); }, 5000));
@@ -158,15 +141,15 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
   const CalibrationSettings chosen = calibration->WorkingValues();
   EXPECT_FALSE(chosen == CalibrationSettings{});
   Click(&calibration->okButton);
-  ASSERT_TRUE(RunUntil([&] { return s.frame->calibrationDlgOpen == 0 && !Shown<CCalibrationDlg>(); }, 5000));
+  ASSERT_TRUE(RunUntil([&] { return s.frame->calibrationDlgOpen == 0 && !qvtest::ShownWindow<CCalibrationDlg>(); }, 5000));
   EXPECT_TRUE(doc->projectData.calibration == chosen);
   ASSERT_TRUE(s.Settle());
 
   // Effects: brighter, the sharp seam, OK.
   const auto beforeEffect = s.Shown();
   Click(&s.PreviewPanel().effectButton);
-  ASSERT_TRUE(RunUntil([] { return Shown<CEffectDlg>() != nullptr; }, 5000));
-  CEffectDlg* effect = Shown<CEffectDlg>();
+  ASSERT_TRUE(RunUntil([] { return qvtest::ShownWindow<CEffectDlg>() != nullptr; }, 5000));
+  CEffectDlg* effect = qvtest::ShownWindow<CEffectDlg>();
   controls::CSeekBar& brightness = effect->brightnessSlider;
   const QPoint track(qvtest::SeekBarX(brightness, brightness.GetRangeMin() +
                                                       (brightness.GetRangeMax() - brightness.GetRangeMin()) * 9 / 10),
@@ -180,7 +163,7 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
       << "the effects did not change the panorama";
   const EffectSettings effects = effect->Settings();
   Click(&effect->okButton);
-  ASSERT_TRUE(RunUntil([&] { return s.frame->effectDlgOpen == 0 && !Shown<CEffectDlg>(); }, 5000));
+  ASSERT_TRUE(RunUntil([&] { return s.frame->effectDlgOpen == 0 && !qvtest::ShownWindow<CEffectDlg>(); }, 5000));
   EXPECT_TRUE(doc->projectData.effect == effects);
   ASSERT_TRUE(s.Settle());
   EXPECT_GT(ChangedShare(beforeEffect.panorama, s.Preview().LastPicture()), 0.05)

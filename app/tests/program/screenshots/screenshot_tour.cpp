@@ -48,27 +48,11 @@ void Save(const std::string& name) {
   std::printf("wrote %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
 }
 
-template <class T>
-T* Shown() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-  return nullptr;
-}
 
-std::string CameraMovie(const std::string& name, double burstStart, int firstNumber) {
-  qvtest::MovieRecipe r;
-  r.width = r.height = 512;
-  r.frames = 120;
-  r.sound = true;
-  r.burstStart = burstStart;
-  r.burstSeconds = 0.3;
-  r.firstNumber = firstNumber;
-  return qvtest::MakeMovie(name, r);
-}
 
 TEST(ScreenshotTour, EveryState) {
   std::filesystem::create_directories(Folder());
-  const std::string a = CameraMovie("session-a", 0.5, 0), b = CameraMovie("session-b", 1.0, 1000);
+  const std::string a = qvtest::BurstCameraMovie("session-a", 0.5, 0), b = qvtest::BurstCameraMovie("session-b", 1.0, 1000);
   qvtest::MovieRecipe wide;
   wide.width = 1024;
   wide.height = 512;
@@ -87,7 +71,7 @@ TEST(ScreenshotTour, EveryState) {
     Click(&about->closeButton);
   });
   ASSERT_TRUE(qvtest::ChooseMenuItem(&s.frame->MenuView()->helpMenuButton, ID_APP_ABOUT));
-  ASSERT_TRUE(RunUntil([&] { return aboutShown && !Shown<CAboutDlg>(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return aboutShown && !qvtest::ShownWindow<CAboutDlg>(); }, 10000));
 
   ASSERT_TRUE(s.OpenMovies(a, b));
   ASSERT_TRUE(s.Settle());
@@ -105,19 +89,19 @@ TEST(ScreenshotTour, EveryState) {
   Save("05-after-sync-and-cut");
 
   Click(&s.PreviewPanel().calibrationButton);
-  ASSERT_TRUE(RunUntil([] { return Shown<CCalibrationDlg>() != nullptr; }, 5000));
-  for (int i = 0; i < 5; ++i) Click(&Shown<CCalibrationDlg>()->rollPlus[0]);
+  ASSERT_TRUE(RunUntil([] { return qvtest::ShownWindow<CCalibrationDlg>() != nullptr; }, 5000));
+  for (int i = 0; i < 5; ++i) Click(&qvtest::ShownWindow<CCalibrationDlg>()->rollPlus[0]);
   ASSERT_TRUE(s.Settle());
   Save("06-calibration-dialog");
-  Click(&Shown<CCalibrationDlg>()->okButton);
-  ASSERT_TRUE(RunUntil([] { return !Shown<CCalibrationDlg>(); }, 5000));
+  Click(&qvtest::ShownWindow<CCalibrationDlg>()->okButton);
+  ASSERT_TRUE(RunUntil([] { return !qvtest::ShownWindow<CCalibrationDlg>(); }, 5000));
 
   Click(&s.PreviewPanel().effectButton);
-  ASSERT_TRUE(RunUntil([] { return Shown<CEffectDlg>() != nullptr; }, 5000));
+  ASSERT_TRUE(RunUntil([] { return qvtest::ShownWindow<CEffectDlg>() != nullptr; }, 5000));
   ASSERT_TRUE(s.Settle());
   Save("07-effect-dialog");
-  Click(&Shown<CEffectDlg>()->closeButton);
-  ASSERT_TRUE(RunUntil([] { return !Shown<CEffectDlg>(); }, 5000));
+  Click(&qvtest::ShownWindow<CEffectDlg>()->closeButton);
+  ASSERT_TRUE(RunUntil([] { return !qvtest::ShownWindow<CEffectDlg>(); }, 5000));
 
   bool exportShown = false;
   qvtest::WhenShown<CExportDlg>([&](CExportDlg* dlg) {
@@ -126,7 +110,7 @@ TEST(ScreenshotTour, EveryState) {
     Click(&dlg->closeButton);
   });
   Click(&s.PreviewPanel().exportButton);
-  ASSERT_TRUE(RunUntil([&] { return exportShown && !Shown<CExportDlg>(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return exportShown && !qvtest::ShownWindow<CExportDlg>(); }, 10000));
 
   s.boxes.Answer(platform::ui::MbResult::No);  // the changed project is not saved
   ASSERT_TRUE(s.OpenMovies(panorama, std::string()));

@@ -23,8 +23,22 @@
 #include "app/views/MenuView.h"
 #include "app/views/QuorvanView.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/Fixtures.h"
 
 namespace qvtest {
+
+// A square camera movie (512 x 512, 4 s at 30 fps, the camera's user data)
+// whose sound is silent but for a 0.3 s tone burst at `burstStart` seconds.
+inline std::string BurstCameraMovie(const std::string& name, double burstStart, int firstNumber) {
+  MovieRecipe r;
+  r.width = r.height = 512;
+  r.frames = 120;
+  r.sound = true;
+  r.burstStart = burstStart;
+  r.burstSeconds = 0.3;
+  r.firstNumber = firstNumber;
+  return MakeMovie(name, r);
+}
 
 class ProgramSession {
  public:

@@ -61,6 +61,15 @@ inline void DragMark(controls::CSeekBar& bar, bool isStart, int value, int steps
   Drag(&bar, from, QPoint(x, from.y()), steps);
 }
 
+// The visible top-level widget of type T (the last one found), or null.
+template <class T>
+T* ShownWindow() {
+  T* found = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
+  return found;
+}
+
 // Runs `action` once on the first visible top-level widget of type T, from
 // the event loop (also from a modal dialog's own loop). Gives up after
 // `timeoutMs`; returns a flag that tells whether it ran.
@@ -72,10 +81,7 @@ std::shared_ptr<bool> WhenShown(std::function<void(T*)> action, int timeoutMs = 
   started->start();
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [timer, action, ran, started, timeoutMs] {
-    T* found = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) found = t;
-    }
+    T* found = ShownWindow<T>();
     if (!found && started->elapsed() < timeoutMs) return;
     timer->stop();
     timer->deleteLater();
