@@ -209,7 +209,9 @@ void CMainFrame::OnCutMarkMoved(bool start, uint16_t position, uint16_t range) {
 void CMainFrame::OnAudioSyncRequest() {
   if (!processing) {
     processing = new controls::CProcessing();
-    if (!processing->Create(frameGeometry(), this)) {
+    // The overlay is our child: it takes our whole area in our own
+    // coordinates (and then follows our size), not our place on the screen.
+    if (!processing->Create(rect(), this)) {
       delete processing;
       processing = nullptr;
     }

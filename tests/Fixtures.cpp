@@ -88,7 +88,15 @@ std::vector<std::string> EncodeArgs(const MovieRecipe& r, const std::string& out
   if (r.sound) {
     char dur[32];
     std::snprintf(dur, sizeof(dur), "%.6f", seconds);
-    a.insert(a.end(), {"-f", "lavfi", "-t", dur, "-i", "sine=frequency=440:sample_rate=48000"});
+    if (r.burstSeconds > 0) {
+      char expr[160];
+      std::snprintf(expr, sizeof(expr), "0.8*sin(2*PI*1000*t)*between(t,%.6f,%.6f)", r.burstStart,
+                    r.burstStart + r.burstSeconds);
+      a.insert(a.end(), {"-f", "lavfi", "-i",
+                         std::string("aevalsrc=exprs='") + expr + "|" + expr + "':s=48000:d=" + dur});
+    } else {
+      a.insert(a.end(), {"-f", "lavfi", "-t", dur, "-i", "sine=frequency=440:sample_rate=48000"});
+    }
   }
   a.insert(a.end(), {"-frames:v", std::to_string(r.frames), "-c:v", "libx264", "-preset", r.preset, "-pix_fmt",
                      "yuv420p", "-g", std::to_string(r.gop), "-keyint_min", std::to_string(r.gop), "-sc_threshold", "0",
@@ -141,6 +149,7 @@ std::string RecipeKey(const MovieRecipe& r) {
   k << r.width << 'x' << r.height << '@' << Rate(r) << " n" << r.frames << " g" << r.gop << " b" << r.bframes << " s"
     << r.sound << " f" << r.firstNumber << ' ' << r.container << " u" << r.cameraUdta << ' ' << r.preset << " v1";
   if (r.timescale > 0) k << " t" << r.timescale;  // earlier recipes keep their names
+  if (r.burstSeconds > 0) k << " burst" << r.burstStart << '+' << r.burstSeconds;
   return k.str();
 }
 

@@ -31,6 +31,11 @@ struct MovieRecipe {
   bool cameraUdta = true;         // mp4 only: the camera's user data box
   std::string preset = "ultrafast";
   int timescale = 0;  // mp4 only: the video track's time scale (0: the muxer's choice)
+  // With sound: silence but for a 1 kHz tone burst of burstSeconds from
+  // burstStart (seconds), so two recordings can be brought into step by ear.
+  // 0 seconds: the steady 440 Hz tone.
+  double burstStart = 0;
+  double burstSeconds = 0;
 };
 
 enum class FixtureId {

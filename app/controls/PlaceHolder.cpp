@@ -41,6 +41,12 @@ CPlaceHolder::~CPlaceHolder() {
   platform::UnregisterView(view_);
 }
 
+bool CPlaceHolder::Create(const QString& text, const QRect& rect, QWidget* parent, int id) {
+  if (!CQVStatic::Create(text, rect, parent, id)) return false;
+  platform::SetViewClientSize(view_, static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()));
+  return true;
+}
+
 void CPlaceHolder::SetRenderRequest(RenderRequest request) { RenderRequestSlot() = std::move(request); }
 
 void CPlaceHolder::OnAppMessage(platform::ui::AppMessage& msg) {

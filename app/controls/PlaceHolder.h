@@ -28,6 +28,11 @@ class CPlaceHolder : public CQVStatic, public platform::ui::MessageTarget {
   explicit CPlaceHolder(QWidget* parent = nullptr);
   ~CPlaceHolder() override;
 
+  // Places the window as CQVStatic::Create does and gives the renderer its
+  // size at once: a hidden window gets its resize event only when shown, and
+  // a binding made before that (RC_INIT_CALIB_VIEWS) must see the real size.
+  bool Create(const QString& text, const QRect& rect, QWidget* parent, int id);
+
   platform::ViewId ViewHandle() const { return view_; }
   // The newest presented picture (null before the first).
   const QImage& LastPicture() const { return picture_; }

@@ -13,8 +13,11 @@ std::string FileNamePart(const std::string& path) {
 int64_t DurationSeconds(const Rational64& duration) { return duration.den > 0 ? duration.num / duration.den : 0; }
 
 namespace {
+// Rounded up: the cut was made from the mark by truncating, so truncating
+// again would show a mark the user set at v one step left. Rounding up gives
+// the mark back exactly for any length of 100 units or more.
 uint16_t MarkPercent(int64_t cut, int64_t length) {
-  return length == 0 ? 0 : static_cast<uint16_t>(cut * 100 / length);
+  return length == 0 ? 0 : static_cast<uint16_t>((cut * 100 + length - 1) / length);
 }
 }  // namespace
 

@@ -122,3 +122,19 @@ TEST_F(PlaceHolderTest, ShortPictureIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog binds its views to the renderer before it is first shown; the
+// renderer must see the size the view was created with, not a default.
+TEST_F(PlaceHolderTest, CreatedHiddenItTellsTheRendererItsSizeAtOnce) {
+  QWidget dialog;  // never shown
+  CPlaceHolder view;
+  ASSERT_TRUE(view.Create(QString(), QRect(20, 30, 145, 146), &dialog, 1));
+  std::uint32_t w = 0, h = 0;
+  ASSERT_TRUE(platform::GetViewClientSize(view.ViewHandle(), &w, &h));
+  EXPECT_EQ(w, 145u);
+  EXPECT_EQ(h, 146u);
+}
+
+}  // namespace

@@ -32,6 +32,21 @@ TEST(PanelState, StitchModeMarksAndShorterLength) {
   EXPECT_EQ(s.durationSeconds, 100);
 }
 
+// A cut made from a mark (truncated, as the main frame makes it) puts the mark
+// back where it was, so reopening a project never moves a mark.
+TEST(PanelState, MarksComeBackWhereTheCutWasMade) {
+  for (const int64_t length : {61440LL, 46080LL, 90000LL * 7, 3003LL * 45, 100LL, 101LL, 1000LL}) {
+    for (int64_t mark = 0; mark <= 100; ++mark) {
+      auto p = TwoMovies(length, 15360, length, 15360);
+      p.cutStart = {length * mark / 100, 15360};
+      p.cutEnd = {length * mark / 100, 15360};
+      const auto s = views::CalcTimelineState(p, false);
+      EXPECT_EQ(s.startMark, mark) << length;
+      EXPECT_EQ(s.endMark, mark) << length;
+    }
+  }
+}
+
 TEST(PanelState, MovieOfLengthZeroPutsItsMarkAtZero) {
   auto p = TwoMovies(0, 90000, 0, 48000);
   p.cutStart = {5, 1};
