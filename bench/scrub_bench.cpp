@@ -122,7 +122,9 @@ class Watcher : public QObject {
     int pending;
     qint64 picture;
   };
-  State Now() const { return {frame_->requestInFlight != 0, frame_->pendingPosition, preview_->LastPicture().cacheKey()}; }
+  State Now() const {
+    return {frame_->requestInFlight != 0, frame_->pendingPosition, preview_->LastPicture().cacheKey()};
+  }
 
   CMainFrame* frame_;
   const controls::CPlaceHolder* preview_;
@@ -255,8 +257,9 @@ int main(int argc, char** argv) {
   qApp->removeEventFilter(&watcher);
 
   const double medianRatio = bestBurstMedian / bestFloorMedian;
-  std::printf("scrub, best of %d: median %.2fx the floor (goal <= 1.2x), p95 %.2fx the floor's p95 (%.2fx its median)\n",
-              rounds, medianRatio, bestBurstP95 / bestFloorP95, bestBurstP95 / bestFloorMedian);
+  std::printf(
+      "scrub, best of %d: median %.2fx the floor (goal <= 1.2x), p95 %.2fx the floor's p95 (%.2fx its median)\n",
+      rounds, medianRatio, bestBurstP95 / bestFloorP95, bestBurstP95 / bestFloorMedian);
   std::printf("last position of the burst shown: %d of %d bursts (goal: all)\n", lastShown, burstsRun);
   if (failures) std::printf("%d requests never showed a picture\n", failures);
   s.Stop();

@@ -92,8 +92,8 @@ std::vector<std::string> EncodeArgs(const MovieRecipe& r, const std::string& out
       char expr[160];
       std::snprintf(expr, sizeof(expr), "0.8*sin(2*PI*1000*t)*between(t,%.6f,%.6f)", r.burstStart,
                     r.burstStart + r.burstSeconds);
-      a.insert(a.end(), {"-f", "lavfi", "-i",
-                         std::string("aevalsrc=exprs='") + expr + "|" + expr + "':s=48000:d=" + dur});
+      a.insert(a.end(),
+               {"-f", "lavfi", "-i", std::string("aevalsrc=exprs='") + expr + "|" + expr + "':s=48000:d=" + dur});
     } else {
       a.insert(a.end(), {"-f", "lavfi", "-t", dur, "-i", "sine=frequency=440:sample_rate=48000"});
     }

@@ -24,8 +24,6 @@ using qvtest::RunUntil;
 constexpr int kFirstNumberB = 1000;
 constexpr double kBurstA = 0.5, kBurstB = 1.0;  // B hears the burst 0.5 s (15 frames) later
 
-
-
 double Seconds(const Rational64& r) { return r.den ? double(r.num) / double(r.den) : 0.0; }
 
 class StitchSession : public ::testing::Test {
@@ -64,8 +62,7 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
   };
   ASSERT_TRUE(RunUntil(overlay, 2000)) << "no busy overlay while the sound is compared";
   EXPECT_EQ(overlay()->geometry(), s.frame->rect()) << "the overlay covers the whole window";
-  ASSERT_TRUE(RunUntil([&] { return doc->projectData.source[1].syncOffset.num != 0; }, 60000))
-      << "no offset found";
+  ASSERT_TRUE(RunUntil([&] { return doc->projectData.source[1].syncOffset.num != 0; }, 60000)) << "no offset found";
   const Rational64 offsetA = doc->projectData.source[0].syncOffset;
   const Rational64 offsetB = doc->projectData.source[1].syncOffset;
   EXPECT_EQ(offsetA.num, 0);
@@ -141,7 +138,8 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
   const CalibrationSettings chosen = calibration->WorkingValues();
   EXPECT_FALSE(chosen == CalibrationSettings{});
   Click(&calibration->okButton);
-  ASSERT_TRUE(RunUntil([&] { return s.frame->calibrationDlgOpen == 0 && !qvtest::ShownWindow<CCalibrationDlg>(); }, 5000));
+  ASSERT_TRUE(
+      RunUntil([&] { return s.frame->calibrationDlgOpen == 0 && !qvtest::ShownWindow<CCalibrationDlg>(); }, 5000));
   EXPECT_TRUE(doc->projectData.calibration == chosen);
   ASSERT_TRUE(s.Settle());
 

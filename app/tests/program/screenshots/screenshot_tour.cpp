@@ -48,11 +48,10 @@ void Save(const std::string& name) {
   std::printf("wrote %s (%dx%d)\n", path.c_str(), shot.width(), shot.height());
 }
 
-
-
 TEST(ScreenshotTour, EveryState) {
   std::filesystem::create_directories(Folder());
-  const std::string a = qvtest::BurstCameraMovie("session-a", 0.5, 0), b = qvtest::BurstCameraMovie("session-b", 1.0, 1000);
+  const std::string a = qvtest::BurstCameraMovie("session-a", 0.5, 0),
+                    b = qvtest::BurstCameraMovie("session-b", 1.0, 1000);
   qvtest::MovieRecipe wide;
   wide.width = 1024;
   wide.height = 512;
