@@ -13,7 +13,8 @@
 // block), the time it waits for the server (encoding the picture, decoding and
 // converting the next pair), and the processor time of each process.
 //
-// pipeline_bench [rounds]
+// pipeline_bench [rounds [keep-folder]]: with a folder, the program's first
+// export is kept there (to compare the pictures of two builds).
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -173,7 +174,8 @@ class StepTimer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (active && event->type() >= QEvent::User) {
       const Clock::time_point t0 = Clock::now();
-      QMetaObject::invokeMethod(this, [this, t0] { busy += Clock::now() - t0; }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, t0] { busy += Clock::now() - t0; }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
   }
@@ -379,6 +381,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       Run& best = ourTurn ? ours : ref;
       if (run.fps > best.fps) best = run;
+      if (ourTurn && round == 0 && argc > 2)
+        fs::copy_file(out, std::string(argv[2]) + "/ours.mp4", fs::copy_options::overwrite_existing);
       fs::remove(out);
     }
   }
@@ -396,8 +400,9 @@ int main(int argc, char** argv) {
   std::printf("  processor time per picture: ours %.0f ms (Quorvan %.0f, QVFrmServer %.0f), ffmpeg %.0f ms\n",
               ours.cpuPerPicture * 1e3, ours.appCpu * 1e3, ours.serverCpu * 1e3, ref.cpuPerPicture * 1e3);
   if (split.encode > 0)
-    std::printf("  the server's steps alone: encode %.1f ms per picture, decode + convert + copy %.1f ms per pair, "
-                "finishing %.0f ms\n",
-                split.encode * 1e3, split.decode * 1e3, split.finish * 1e3);
+    std::printf(
+        "  the server's steps alone: encode %.1f ms per picture, decode + convert + copy %.1f ms per pair, "
+        "finishing %.0f ms\n",
+        split.encode * 1e3, split.decode * 1e3, split.finish * 1e3);
   return 0;
 }
