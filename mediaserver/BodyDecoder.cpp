@@ -15,29 +15,12 @@ extern "C" {
 #include "kit/FileMapBlocker.h"
 #include "kit/QVUException.h"
 #include "mediaserver/PacketQueue.h"
+#include "mediaserver/RunBoth.h"
 #include "platform/os/SharedMemory.h"
 
 #include "mediaserver/FrameDecoderPlay.h"
 
 namespace {
-
-// Runs f on a second thread while g runs on this one; both always finish.
-template <class F, class G>
-void RunBoth(F&& f, G&& g) {
-  std::thread other;
-  try {
-    other = std::thread(f);
-  } catch (const std::system_error&) {  // no thread to be had: one after the other
-    f();
-    g();
-    return;
-  }
-  struct Joiner {
-    std::thread& t;
-    ~Joiner() { t.join(); }  // also when g throws
-  } joiner{other};
-  g();
-}
 
 int ConversionThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
 

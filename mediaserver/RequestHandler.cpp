@@ -17,6 +17,7 @@
 #include "mediaserver/MovieProbe.h"
 #include "mediaserver/PathField.h"
 #include "mediaserver/RequestMath.h"
+#include "mediaserver/RunBoth.h"
 #include "protocol/BodyFileMap.h"
 #include "protocol/EncoderFileMap.h"
 
@@ -319,10 +320,16 @@ void CRequestHandler::onExportFrame() {
   }
   if (reply.ok) exportPercent_ = reply.percent;
   sendReply(ReqExportFrame, reply);
-  // While the main program uploads and draws: this picture is encoded and
-  // the pair after the one just published is decoded.
-  encoder_->EncodePicture(nullptr, &exportAudio_);
-  if (reply.ok) body_->DecodeAhead();
+  // While the main program uploads and draws, side by side: this picture is
+  // encoded, and the pair after the one just published is decoded. The two
+  // share nothing: the sound the decoding queues is not needed (the encoder
+  // reads it from its source) and is dropped once both are done.
+  const bool decodeAhead = reply.ok != 0;
+  RunBoth([&] { encoder_->EncodePicture(nullptr, nullptr); },
+          [&] {
+            if (decodeAhead) body_->DecodeAhead();
+          });
+  exportAudio_.Clear();
 }
 
 void CRequestHandler::onExportEnd() {
