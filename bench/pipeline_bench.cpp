@@ -272,7 +272,8 @@ class Pipeline {
 // (body decoder and export encoder as the server drives them), with a
 // panorama cut from the decoded pictures so the encoder sees moving content.
 struct ServerSplit {
-  double encode = 0;  // per picture: BGRA to YUV and handing it to the encoder, with the sound
+  double take = 0;    // per picture: BGRA to YUV out of the block (before the server answers)
+  double encode = 0;  // per picture: handing it to the encoder, with the sound
   double decode = 0;  // per pair: decoding, converting to BGRA, copying into the block
   double finish = 0;  // draining the encoder and finishing the file, once
 };
@@ -296,7 +297,7 @@ ServerSplit SplitServerStep(const std::string& a, const std::string& b, const st
   const bool sound = MakeExportAudioSource(body, 0, first[0], &source);
   const EncoderAudioFormat audio{info[0], sound ? info[1] : 0};
   if (!encoder.Start(out.c_str(), &video, &audio, &source)) return split;
-  Clock::duration encode{}, decode{};
+  Clock::duration take{}, encode{}, decode{};
   for (int k = 0; k < frames; ++k) {
     {
       // Rows of both lens pictures side by side, as a stand-in panorama.
@@ -310,9 +311,12 @@ ServerSplit SplitServerStep(const std::string& a, const std::string& b, const st
       }
     }
     const auto t0 = Clock::now();
-    if (!encoder.WriteFrame(nullptr, &queue)) return {};
+    if (!encoder.TakePicture()) return {};
+    const auto tTaken = Clock::now();
+    take += tTaken - t0;
+    if (!encoder.EncodePicture(nullptr, &queue)) return {};
     const auto t1 = Clock::now();
-    encode += t1 - t0;
+    encode += t1 - tTaken;
     int eos = 0;
     if (k + 1 < frames && (!body.NextFrames(&eos) || eos)) return {};
     decode += Clock::now() - t1;
@@ -320,6 +324,7 @@ ServerSplit SplitServerStep(const std::string& a, const std::string& b, const st
   const auto t2 = Clock::now();
   if (!encoder.End(&queue)) return {};
   split.finish = Seconds(Clock::now() - t2);
+  split.take = Seconds(take) / frames;
   split.encode = Seconds(encode) / frames;
   split.decode = Seconds(decode) / (frames - 1);
   return split;
@@ -401,8 +406,8 @@ int main(int argc, char** argv) {
               ours.cpuPerPicture * 1e3, ours.appCpu * 1e3, ours.serverCpu * 1e3, ref.cpuPerPicture * 1e3);
   if (split.encode > 0)
     std::printf(
-        "  the server's steps alone: encode %.1f ms per picture, decode + convert + copy %.1f ms per pair, "
-        "finishing %.0f ms\n",
-        split.encode * 1e3, split.decode * 1e3, split.finish * 1e3);
+        "  the server's steps alone: per picture taking %.1f ms, encoding %.1f ms; per pair decoding, "
+        "converting, copying %.1f ms; finishing %.0f ms\n",
+        split.take * 1e3, split.encode * 1e3, split.decode * 1e3, split.finish * 1e3);
   return 0;
 }
