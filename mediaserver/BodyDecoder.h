@@ -63,7 +63,6 @@ class CBodyDecoder {
   // That NextFrames then publishes these pictures instead of decoding; a seek
   // or another movie drops them. FALSE when neither movie gave a picture.
   virtual BOOL DecodeAhead();
-  bool HasPicturesAhead() const { return ahead_.pending; }
   // Both movies to fraction (0..1) of the usable length. frames (two entries,
   // may be NULL) receive the frame numbers reached, only on success.
   virtual BOOL SeekFrames(double fraction, int64_t* frames);
