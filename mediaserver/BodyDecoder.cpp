@@ -15,29 +15,12 @@ extern "C" {
 #include "kit/FileMapBlocker.h"
 #include "kit/QVUException.h"
 #include "mediaserver/PacketQueue.h"
+#include "mediaserver/RunBoth.h"
 #include "platform/os/SharedMemory.h"
 
 #include "mediaserver/FrameDecoderPlay.h"
 
 namespace {
-
-// Runs f on a second thread while g runs on this one; both always finish.
-template <class F, class G>
-void RunBoth(F&& f, G&& g) {
-  std::thread other;
-  try {
-    other = std::thread(f);
-  } catch (const std::system_error&) {  // no thread to be had: one after the other
-    f();
-    g();
-    return;
-  }
-  struct Joiner {
-    std::thread& t;
-    ~Joiner() { t.join(); }  // also when g throws
-  } joiner{other};
-  g();
-}
 
 int ConversionThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
 
@@ -85,6 +68,7 @@ BOOL CBodyDecoder::SetSingleFile(const char16_t* path) {
 
 BOOL CBodyDecoder::setFile(uint8_t index, const char16_t* path) {
   static const char* const where = "CBodyDecoder::setFile";
+  ahead_ = PairStep{};
   try {
     if (index > 1) ThrowQVUException(where, 433, 0);
     Movie& movie = files_[index];
@@ -241,13 +225,27 @@ bool CBodyDecoder::stepMovie(uint8_t index, bool* ended) {
   }
 }
 
-BOOL CBodyDecoder::NextFrames(int* eos) {
-  bool ended[FILE_NUM] = {false, false};
-  bool ready[FILE_NUM] = {false, false};
+CBodyDecoder::PairStep CBodyDecoder::stepBoth() {
+  PairStep step;
   // The two movies decode side by side; each touches only its own decoder,
   // pictures and (for the sound source) the export queue.
-  RunBoth([&] { ready[1] = stepMovie(1, &ended[1]); }, [&] { ready[0] = stepMovie(0, &ended[0]); });
-  const bool anyEnded = ended[0] || ended[1];
+  RunBoth([&] { step.ready[1] = stepMovie(1, &step.ended[1]); }, [&] { step.ready[0] = stepMovie(0, &step.ended[0]); });
+  return step;
+}
+
+BOOL CBodyDecoder::DecodeAhead() {
+  if (!ahead_.pending) {
+    ahead_ = stepBoth();
+    ahead_.pending = true;
+  }
+  return ahead_.ready[0] || ahead_.ready[1] ? TRUE : FALSE;
+}
+
+BOOL CBodyDecoder::NextFrames(int* eos) {
+  const PairStep step = ahead_.pending ? ahead_ : stepBoth();
+  ahead_ = PairStep{};
+  const bool* ready = step.ready;
+  const bool anyEnded = step.ended[0] || step.ended[1];
   // A movie has ended, so the export ends: the sound source's sound up to its
   // last video packet goes into the queue.
   if (anyEnded && audioTarget_ && (audioIndex_ == 0 || audioIndex_ == 1) && ready[audioIndex_]) {
@@ -285,6 +283,7 @@ BOOL CBodyDecoder::seekFrame(uint8_t index, int64_t frame) {
 
 BOOL CBodyDecoder::SeekFrames(double fraction, int64_t* frames) {
   static const char* const where = "CBodyDecoder::SeekFrames";
+  ahead_ = PairStep{};  // pictures decoded ahead belong to the old position
   try {
     const int64_t m = std::min(GetFrameCount(0), GetFrameCount(1));
     int64_t target = 0;
@@ -312,6 +311,7 @@ BOOL CBodyDecoder::SeekFrames(double fraction, int64_t* frames) {
 
 BOOL CBodyDecoder::SeekSingleFrame(double fraction, int64_t* frame) {
   static const char* const where = "CBodyDecoder::SeekSingleFrame";
+  ahead_ = PairStep{};
   try {
     if (!seekFrame(0, singleFileTarget(fraction))) ThrowQVUException(where, 240, 0);
     if (!files_[0].player->GetCodecContext()) ThrowQVUException(where, 241, 0);

@@ -57,6 +57,12 @@ class CBodyDecoder {
   // becomes TRUE when a movie has no further picture. TRUE when at least one
   // picture was written.
   virtual BOOL NextFrames(int* eos);
+  // The next picture of both movies decoded and converted now, ahead of the
+  // NextFrames that will show it, into the movies' own pictures only: the
+  // block keeps what it shows, so the main program may read it meanwhile.
+  // That NextFrames then publishes these pictures instead of decoding; a seek
+  // or another movie drops them. FALSE when neither movie gave a picture.
+  virtual BOOL DecodeAhead();
   // Both movies to fraction (0..1) of the usable length. frames (two entries,
   // may be NULL) receive the frame numbers reached, only on success.
   virtual BOOL SeekFrames(double fraction, int64_t* frames);
@@ -107,6 +113,13 @@ class CBodyDecoder {
   // One export step of movie i outside the block's lock: next picture, sound
   // packets, BGRA conversion. *ended is set when the movie has no further picture.
   bool stepMovie(uint8_t index, bool* ended);
+  // One step of both movies, side by side, and what came of it.
+  struct PairStep {
+    bool pending = false;  // decoded ahead, not yet published
+    bool ready[FILE_NUM] = {false, false};
+    bool ended[FILE_NUM] = {false, false};
+  };
+  PairStep stepBoth();
   // Under the block's mutex: the BGRA pictures of the movies in show, one
   // after the other from offset 48, and an empty record for every other movie
   // (and for a picture that would not fit). Returns the number written.
@@ -134,6 +147,7 @@ class CBodyDecoder {
   std::unique_ptr<platform::SharedMemory> block_;
   uint8_t* view_ = nullptr;
   Movie files_[FILE_NUM];
+  PairStep ahead_;
   CAudioPacketQueue* audioTarget_ = nullptr;
   int32_t audioIndex_ = 0;
   bool singleFile_ = false;

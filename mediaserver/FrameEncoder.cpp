@@ -39,6 +39,7 @@ void CFrameEncoder::GetMapName(char* dst, size_t dstSize) const {
 }
 
 void CFrameEncoder::Close() {
+  pictureTaken_ = false;
   video_.reset();
   videoStream_ = nullptr;
   videoPts_ = 0;
@@ -252,21 +253,41 @@ void CFrameEncoder::copyAudio(int64_t endTime, const char* where, int line) {
 }
 
 BOOL CFrameEncoder::WriteFrame(int64_t* framesWrittenOut, CAudioPacketQueue* audio) {
+  if (!TakePicture()) {
+    if (audio) audio->Clear();
+    return FALSE;
+  }
+  return EncodePicture(framesWrittenOut, audio);
+}
+
+BOOL CFrameEncoder::TakePicture() {
+  static const char* const kWhere = "CFrameEncoder::WriteFrame";
+  if (!started_ || failed_) return FALSE;
+  try {
+    // The block is read only while it is converted; the next picture may be
+    // written while this one is being encoded.
+    CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
+    ThrowIfNegative(av_frame_make_writable(yuvPicture_.get()), kWhere, 217);
+    const uint8_t* src[4] = {view_, nullptr, nullptr, nullptr};
+    const int srcStride[4] = {width_ * 4, 0, 0, 0};
+    const int r = sws_scale(sws_.get(), src, srcStride, 0, height_, yuvPicture_->data, yuvPicture_->linesize);
+    if (r <= 0) ThrowQVUException(kWhere, 230, r);
+    pictureTaken_ = true;
+    return TRUE;
+  } catch (CQVUException* e) {
+    LogException(e);
+    failed_ = true;
+    return FALSE;
+  }
+}
+
+BOOL CFrameEncoder::EncodePicture(int64_t* framesWrittenOut, CAudioPacketQueue* audio) {
   static const char* const kWhere = "CFrameEncoder::WriteFrame";
   // The sound is read from its source; what others queued is not needed.
   if (audio) audio->Clear();
-  if (!started_ || failed_) return FALSE;
+  if (!started_ || failed_ || !pictureTaken_) return FALSE;
+  pictureTaken_ = false;
   try {
-    {
-      // The block is read only while it is converted; the next picture may be
-      // written while this one is being encoded.
-      CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
-      ThrowIfNegative(av_frame_make_writable(yuvPicture_.get()), kWhere, 217);
-      const uint8_t* src[4] = {view_, nullptr, nullptr, nullptr};
-      const int srcStride[4] = {width_ * 4, 0, 0, 0};
-      const int r = sws_scale(sws_.get(), src, srcStride, 0, height_, yuvPicture_->data, yuvPicture_->linesize);
-      if (r <= 0) ThrowQVUException(kWhere, 230, r);
-    }
     ThrowIfZero(yuvPicture_->data[0], kWhere, 232);
     yuvPicture_->pts = videoPts_++;
     ThrowIfNegative(avcodec_send_frame(video_.get(), yuvPicture_.get()), kWhere, 242);

@@ -68,6 +68,13 @@ class CFrameEncoder {
   // every later step fails too. audio: emptied (the sound is read from its
   // source); may be NULL.
   virtual BOOL WriteFrame(int64_t* framesWrittenOut, CAudioPacketQueue* audio);
+  // WriteFrame in two halves, so the main program can draw the next picture
+  // while this one is encoded: TakePicture converts the picture now in the
+  // block (the block is free again when it returns); EncodePicture hands it
+  // to the encoder, then the sound up to its end. Each fails as WriteFrame
+  // does; EncodePicture also without a picture taken.
+  virtual BOOL TakePicture();
+  virtual BOOL EncodePicture(int64_t* framesWrittenOut, CAudioPacketQueue* audio);
   // Drains the encoder, writes the rest of the sound, finishes the file and
   // post-processes it. FALSE when not started or when any of this failed
   // (logged). Also cancels an export.
@@ -113,6 +120,7 @@ class CFrameEncoder {
   AvPacketPtr pendingAudio_;        // read but lying beyond the current picture
   bool audioEnded_ = false;
   AvPacketPtr packet_;
+  bool pictureTaken_ = false;  // yuvPicture_ holds a picture not yet encoded
   bool started_ = false;
   bool failed_ = false;
 };

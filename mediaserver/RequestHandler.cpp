@@ -19,6 +19,7 @@
 #include "mediaserver/PathField.h"
 #include "mediaserver/RegularFile.h"
 #include "mediaserver/RequestMath.h"
+#include "mediaserver/RunBoth.h"
 #include "protocol/BodyFileMap.h"
 #include "protocol/EncoderFileMap.h"
 
@@ -240,6 +241,8 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     LogException(e);
   }
   sendReply(ReqExportStart, reply);
+  // The second pair is decoded while the main program draws the first.
+  if (reply.started) body_->DecodeAhead();
 }
 
 void CRequestHandler::onAudioSync() {
@@ -286,34 +289,55 @@ void CRequestHandler::onExportFrame() {
     sendReply(ReqExportFrame, reply);
     return;
   }
-  int64_t written = 0;
-  if (!encoder_->WriteFrame(&written, &exportAudio_)) {
+  // The picture is taken out of the block first; it is encoded once the main
+  // program has its answer, while it draws the next one. A step whose
+  // encoding fails makes the next step fail.
+  if (!encoder_->TakePicture()) {
     // A failed step is reported, and the progress never counts on after it.
+    exportAudio_.Clear();
     reply.percent = exportPercent_;
     sendReply(ReqExportFrame, reply);
     return;
   }
+  const int64_t written = encoder_->FramesWritten() + 1;
   reply.ok = 1;
   reply.percent = ExportPercent(written, exportTotal_);
   bool done = written >= exportTotal_;
   if (!done) {
     int eos = 0;
+    // The pair decoded ahead (or decoded now) goes into the block.
     const BOOL next = body_->NextFrames(&eos);
-    // A movie that ended makes the picture just written the last one.
+    // A movie that ended makes the picture just taken the last one.
     done = eos != 0;
     if (!done && !next) reply.ok = 0;
   }
   if (done) {
     // Only a completed file counts as 100 %.
-    if (finishExport()) {
+    if (!encoder_->EncodePicture(nullptr, &exportAudio_)) {
+      reply.ok = 0;
+      reply.percent = exportPercent_;
+    } else if (finishExport()) {
       reply.percent = 100;
     } else {
       reply.ok = 0;
       reply.percent = exportPercent_;
     }
+    if (reply.ok) exportPercent_ = reply.percent;
+    sendReply(ReqExportFrame, reply);
+    return;
   }
   if (reply.ok) exportPercent_ = reply.percent;
   sendReply(ReqExportFrame, reply);
+  // While the main program uploads and draws, side by side: this picture is
+  // encoded, and the pair after the one just published is decoded. The two
+  // share nothing: the sound the decoding queues is not needed (the encoder
+  // reads it from its source) and is dropped once both are done.
+  const bool decodeAhead = reply.ok != 0;
+  RunBoth([&] { encoder_->EncodePicture(nullptr, nullptr); },
+          [&] {
+            if (decodeAhead) body_->DecodeAhead();
+          });
+  exportAudio_.Clear();
 }
 
 void CRequestHandler::onExportEnd() {

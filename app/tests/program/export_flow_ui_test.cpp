@@ -1,13 +1,19 @@
 // Export as a user does it, under the real media server and renderer: the
 // export dialog, the loop to 100 %, the finished movie (size, pictures, rate,
 // sound, spherical metadata, camera model), the upload ticket and the upload
-// program's arguments; and a cancelled export that leaves no file behind.
+// program's arguments; a cancelled export that leaves no file behind; and
+// sound that lines up with the pictures (a flash and a click made together
+// land together in the exported movie).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +31,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/CameraUdta.h"
 #include "tests/Fixtures.h"
+#include "tests/TestEnv.h"
 
 namespace fs = std::filesystem;
 
@@ -49,14 +56,21 @@ std::string Probe(const std::string& path, const std::string& stream, const std:
 
 class ExportFlow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qvtest::InitAppResources();
+  // The two source movies the project opens.
+  virtual void MakeSources() {
     qvtest::MovieRecipe recipe;
     recipe.sound = true;
     recipe.frames = 45;
     movieA = qvtest::MakeMovie("export-flow-a", recipe);
     recipe.firstNumber = 1000;
     movieB = qvtest::MakeMovie("export-flow-b", recipe);
+  }
+
+  void SetUp() override {
+    qvtest::InitAppResources();
+    MakeSources();
+    ASSERT_FALSE(movieA.empty());
+    ASSERT_FALSE(movieB.empty());
     outFolder = home.Path() + "/out/";
     programFolder = home.Path() + "/program/";
     fs::create_directories(outFolder);
@@ -209,6 +223,121 @@ TEST_F(ExportFlow, ClosingTheWindowMidwayEndsTheExportAndRemovesItsFile) {
   frame->close();
   frame = nullptr;
   EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+
+namespace {
+
+// A grey movie whose picture 45 (1.5 s) is white, with silent sound but for a
+// 10 ms click at 1.5 s: flash and click at the same instant. Made once.
+std::string FlashClickMovie() {
+  const std::string path = qvtest::FixtureDir() + "/export-flash-click-v1.mp4";
+  if (fs::exists(path)) return path;
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + ".mp4";
+  const int rc = qvtest::RunProgram({"ffmpeg",
+                                     "-nostdin",
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "color=c=0x606060:s=256x256:r=30:d=3,format=yuv420p,"
+                                     "drawbox=x=0:y=0:w=256:h=256:color=white:t=fill:enable='eq(n,45)'",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "aevalsrc='0.9*sin(2*PI*1000*t)*between(t,1.5,1.51)':s=48000:c=stereo:d=3",
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "ultrafast",
+                                     "-g",
+                                     "15",
+                                     "-bf",
+                                     "2",
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     "-c:a",
+                                     "aac",
+                                     "-shortest",
+                                     tmp});
+  if (rc != 0 || !qvtest::AppendCameraUserData(tmp)) {
+    fs::remove(tmp);
+    return {};
+  }
+  fs::rename(tmp, path);
+  return path;
+}
+
+// Time of the first picture whose mean brightness lies well above the first
+// picture's; -1 when none does.
+double FirstFlash(const std::string& movie) {
+  std::string out;
+  qvtest::RunProgram({"ffprobe", "-v", "error", "-f", "lavfi", "-i", "movie=" + movie + ",signalstats", "-show_entries",
+                      "frame=pts_time:frame_tags=lavfi.signalstats.YAVG", "-of", "csv=p=0"},
+                     &out);
+  std::istringstream lines(out);
+  std::string line;
+  double first = -1;
+  while (std::getline(lines, line)) {
+    double t = 0, luma = 0;
+    if (std::sscanf(line.c_str(), "%lf,%lf", &t, &luma) != 2) continue;
+    if (first < 0) {
+      first = luma;
+    } else if (luma > first + 60) {
+      return t;
+    }
+  }
+  return -1;
+}
+
+// Start of the first millisecond of sound peaking above -12 dB; -1 when none does.
+double FirstClick(const std::string& movie) {
+  std::string out;
+  qvtest::RunProgram({"ffprobe", "-v", "error", "-f", "lavfi", "-i",
+                      "amovie=" + movie + ",asetnsamples=n=48:p=0,astats=metadata=1:reset=1", "-show_entries",
+                      "frame=pts_time:frame_tags=lavfi.astats.Overall.Peak_level", "-of", "csv=p=0"},
+                     &out);
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const double peak = std::strtod(line.c_str() + comma + 1, nullptr);
+    if (peak > -12) return std::strtod(line.c_str(), nullptr);
+  }
+  return -1;
+}
+
+class ExportSoundSync : public ExportFlow {
+ protected:
+  void MakeSources() override { movieA = movieB = FlashClickMovie(); }
+};
+
+// The flash reaches the exported pictures through the server, the renderer and
+// the encoder; the click through the copied sound: both land on the same
+// instant of the movie, within one picture.
+TEST_F(ExportSoundSync, TheClickLandsOnTheFlash) {
+  ExportSettings settings;
+  settings.sizeIndex = 4;  // 720 x 360
+  settings.audioTrack = 1;
+  doc->SetExportSettings(settings);
+  const std::string out = outFolder + "sync.mp4";
+  Export(out);
+  ASSERT_TRUE(qvtest::RunUntil([&] { return Progress() && Progress()->Done(); }, 240000));
+  Progress()->OnClickedButton();
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning(); }, 10000));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+
+  EXPECT_EQ(Probe(out, "v:0", "width,height,nb_read_frames"), "720 360 90");
+  const double flash = FirstFlash(out), click = FirstClick(out);
+  ASSERT_GE(flash, 0) << "the flash is in the pictures";
+  ASSERT_GE(click, 0) << "the click is in the sound";
+  EXPECT_NEAR(flash, 1.5, 0.001) << "the flash stays on its picture";
+  EXPECT_NEAR(click, flash, 1.0 / 30) << "the click lands within a picture of the flash";
 }
 
 }  // namespace
