@@ -84,6 +84,8 @@ class CFrameEncoder {
   // The block's view (read-write in this process); NULL without a block.
   uint8_t* View() const { return view_; }
   bool Started() const { return started_; }
+  // Pictures encoded so far in this export.
+  int64_t FramesWritten() const { return framesWritten_; }
 
  private:
   void Close();
