@@ -10,22 +10,7 @@
 
 namespace controls {
 
-CLinkStatic::CLinkStatic(QWidget* parent) : QWidget(parent) {}
-
-bool CLinkStatic::Create(const QString& text, const QRect& rect, QWidget* parent, int id) {
-  setParent(parent);
-  setGeometry(rect);
-  controlId_ = id;
-  text_ = text;
-  show();
-  return true;
-}
-
-void CLinkStatic::SetText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  update();
-}
+CLinkStatic::CLinkStatic(QWidget* parent) : CTextControl(parent) {}
 
 void CLinkStatic::paintEvent(QPaintEvent*) {
   // Only the text's own box is painted; the area around it stays the parent's.
@@ -33,7 +18,7 @@ void CLinkStatic::paintEvent(QPaintEvent*) {
   p.setBackgroundMode(Qt::OpaqueMode);
   p.setBackground(QColor(60, 60, 60));
   p.setPen(QColor(0, 166, 251));
-  DrawTextWithFont(text_, p, rect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE, 1, true);
+  DrawTextWithFont(Text(), p, rect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE, 1, true);
 }
 
 void CLinkStatic::mousePressEvent(QMouseEvent* e) {

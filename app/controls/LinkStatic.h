@@ -3,19 +3,15 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
+
+#include "app/controls/TextControl.h"
 
 namespace controls {
 
-class CLinkStatic : public QWidget {
+class CLinkStatic : public CTextControl {
   Q_OBJECT
  public:
   explicit CLinkStatic(QWidget* parent = nullptr);
-  bool Create(const QString& text, const QRect& rect, QWidget* parent, int id);
-
-  int ControlId() const { return controlId_; }
-  QString Text() const { return text_; }
-  void SetText(const QString& text);
   // Set by the owner before the first click.
   QString Url() const { return url_; }
   void SetUrl(const QString& url) { url_ = url; }
@@ -25,8 +21,6 @@ class CLinkStatic : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
 
  private:
-  int controlId_ = 0;
-  QString text_;
   QString url_;
 };
 
