@@ -46,6 +46,15 @@ struct EncoderAudioSource {
   AVRational startTimeBase{1, 1};
 };
 
+// Whether an output path names an MP4 movie: its extension is ".mp4" in any case.
+bool IsMp4OutputPath(const std::string& path);
+
+// Whether the export's encoder takes pictures of this size: positive and even
+// (YUV 4:2:0), within the encoder block (EncoderPictureFits) and within what
+// the container's video encoder accepts, so a size it would refuse never
+// reaches it.
+bool EncoderSizeAllowed(int64_t width, int64_t height);
+
 class CFrameEncoder {
  public:
   // Creates the block named after id; without it Start fails.
@@ -56,21 +65,27 @@ class CFrameEncoder {
 
   // Opens the output (UTF-8 path) and writes its header. A sound stream is
   // added when audio->sampleRate > 0 and source names a movie with sound.
-  // The output must be a regular file or not exist yet, and be none of the
-  // files in keep (the open movies; may be NULL): otherwise it is refused
-  // before anything is written to it. FALSE (logged, encoder idle) on any
-  // failure, also while started.
+  // The output must end in ".mp4" (any case), be a regular file or not exist
+  // yet, and be none of the files in keep (the open movies; may be NULL); the
+  // picture size must be one the encoder takes (EncoderSizeAllowed).
+  // Otherwise it is refused before anything is created. The movie is written
+  // to a new file beside the output and takes the output's name only once it
+  // is complete (End); until then, and after any failure, nothing under that
+  // name changes. FALSE (logged, encoder idle) on any failure, also while
+  // started.
   virtual BOOL Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
                      const EncoderAudioSource* source = nullptr, const std::vector<FileIdentity>* keep = nullptr);
-  // Encodes the picture now in the block, then the sound up to its end time.
-  // *framesWrittenOut (may be NULL) receives the pictures handed over so far,
+  // Encodes the picture now in the block, then the sound up to its end time,
+  // and writes what is ready to the file: a write that fails fails this
+  // step. *framesWrittenOut (may be NULL) receives the pictures handed over so far,
   // only when this picture was. After a failed step the export stays failed:
   // every later step fails too. audio: emptied (the sound is read from its
   // source); may be NULL.
   virtual BOOL WriteFrame(int64_t* framesWrittenOut, CAudioPacketQueue* audio);
-  // Drains the encoder, writes the rest of the sound, finishes the file and
-  // post-processes it. FALSE when not started or when any of this failed
-  // (logged). Also cancels an export.
+  // Drains the encoder, writes the rest of the sound, finishes the file,
+  // post-processes it and gives it the output's name. FALSE when not started
+  // or when any of this failed, or an earlier step had (logged); the
+  // unfinished file is then removed. Also cancels an export.
   virtual BOOL End(CAudioPacketQueue* audio);
   virtual void GetMapName(char* dst, size_t dstSize) const;
 
@@ -80,6 +95,10 @@ class CFrameEncoder {
 
  private:
   void Close();
+  // Removes the file being written, when there is one.
+  void discardFile();
+  // Hands what the output buffers hold to the file; raises when a write failed.
+  void flushOutput(const char* where, int line);
   BOOL addVideoStream(const EncoderVideoFormat& video);
   BOOL addAudioStream(const EncoderAudioSource& source);
   // Receives and writes every packet the encoder has ready.
@@ -91,9 +110,11 @@ class CFrameEncoder {
   std::string mapName_;
   std::unique_ptr<platform::SharedMemory> block_;
   uint8_t* view_ = nullptr;
-  std::string outPath_;
-  // The output file as opened at the start; the post-processing works on this
-  // very file, whatever becomes of its name meanwhile.
+  std::string outPath_;     // where the finished movie goes
+  std::string writePath_;   // the new file beside it that is written meanwhile
+  std::vector<FileIdentity> keep_;
+  // The file being written, as created at the start; the post-processing
+  // works on this very file, whatever becomes of its name meanwhile.
   platform::UniqueFd outputFd_;
   AvOutputFormatPtr output_;
   AVStream* videoStream_ = nullptr;

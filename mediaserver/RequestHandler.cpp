@@ -209,6 +209,10 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     // nor anything but a regular file: refused before the sources move.
     const std::vector<FileIdentity> sources = body_->OpenFiles();
     ThrowIfZero(OutputPathAllowed(outPath, sources), kWhere, 273);
+    // The export writes MP4 at a size its encoder takes: anything else is
+    // refused now, not after every picture has been encoded.
+    ThrowIfZero(IsMp4OutputPath(outPath), kWhere, 274);
+    ThrowIfZero(EncoderSizeAllowed(params.width, params.height), kWhere, 274);
     // A range that ends before it starts has no pictures to count toward:
     // refused, rather than an export that could never finish.
     const int64_t remaining = std::min(body_->GetFrameCount(0), body_->GetFrameCount(1));

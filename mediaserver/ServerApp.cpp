@@ -1,6 +1,7 @@
 #include "mediaserver/ServerApp.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,9 @@ int RunMediaServer(int argc, char** argv) {
   }
   const DWORD id = ParseProcessId(argv[1]);
   av_log_set_level(AV_LOG_ERROR);
+  // A write beyond the file-size limit is a failed write the export reports,
+  // not the end of the server.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   // Ends the wait for the client, and the serving, when that process ends.
   platform::ProcessWatch client(static_cast<pid_t>(id <= 0x7FFFFFFFu ? id : 0));
