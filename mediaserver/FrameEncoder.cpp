@@ -107,6 +107,9 @@ void CFrameEncoder::Close() {
   audioStart_ = 0;
   pendingAudio_.reset();
   audioEnded_ = false;
+  audioShift_ = 0;
+  lastAudioDts_ = AV_NOPTS_VALUE;
+  lastAudioEnd_ = 0;
   yuvPicture_.reset();
   sws_.reset();
   output_.reset();  // closes the file it opened
@@ -276,6 +279,20 @@ int64_t CFrameEncoder::videoEndInAudio() const {
   return audioStart_ + av_rescale_q(videoPts_, video_->time_base, audioTimeBase_);
 }
 
+void CFrameEncoder::keepAudioTimeIncreasing(AVPacket* p) {
+  if (p->dts == AV_NOPTS_VALUE) p->dts = p->pts;
+  const int64_t duration = std::max<int64_t>(p->duration, 1);
+  if (lastAudioDts_ != AV_NOPTS_VALUE && p->dts + audioShift_ <= lastAudioDts_) {
+    // The time stamps start over (recordings joined): the sound goes on
+    // right after the last packet, as it is heard.
+    audioShift_ = lastAudioEnd_ - p->dts;
+  }
+  p->pts += audioShift_;
+  p->dts += audioShift_;
+  lastAudioDts_ = p->dts;
+  lastAudioEnd_ = std::max(p->dts + duration, p->pts + duration);
+}
+
 void CFrameEncoder::copyAudio(int64_t endTime, const char* where, int line) {
   if (!audioInput_ || !audioStream_) return;
   for (;;) {
@@ -291,6 +308,7 @@ void CFrameEncoder::copyAudio(int64_t endTime, const char* where, int line) {
       if (p->stream_index != audioInputIndex_) continue;
       if (p->pts == AV_NOPTS_VALUE) p->pts = p->dts;
       if (p->pts == AV_NOPTS_VALUE) continue;
+      keepAudioTimeIncreasing(p.get());
       // Sound that ends before the first picture is left out; the packet that
       // holds the first picture's moment is kept (it starts a little earlier).
       if (p->pts + std::max<int64_t>(p->duration, 1) <= audioStart_) continue;

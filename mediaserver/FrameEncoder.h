@@ -103,6 +103,10 @@ class CFrameEncoder {
   BOOL addAudioStream(const EncoderAudioSource& source);
   // Receives and writes every packet the encoder has ready.
   void writeVideoPackets(const char* where, int line);
+  // Shifts a source sound packet's times so that they go on increasing
+  // where the source's own start over; the sound timeline this keeps is the
+  // one copyAudio compares with the pictures.
+  void keepAudioTimeIncreasing(AVPacket* p);
   // Copies source sound packets whose time lies before endTime (sound time base, source timeline).
   void copyAudio(int64_t endTime, const char* where, int line);
   int64_t videoEndInAudio() const;
@@ -133,6 +137,9 @@ class CFrameEncoder {
   int64_t audioStart_ = 0;          // source time of the first picture, audio time base
   AvPacketPtr pendingAudio_;        // read but lying beyond the current picture
   bool audioEnded_ = false;
+  int64_t audioShift_ = 0;                  // added to the source's times since they started over
+  int64_t lastAudioDts_ = AV_NOPTS_VALUE;   // of the last packet read, shifted
+  int64_t lastAudioEnd_ = 0;                // its end, shifted
   AvPacketPtr packet_;
   bool started_ = false;
   bool failed_ = false;
