@@ -87,6 +87,9 @@ void CFrameEncoder::discardFile() {
   outputFd_.reset();
   if (!writePath_.empty()) ::unlink(writePath_.c_str());
   writePath_.clear();
+  if (outputCreated_ && NameRefersTo(outPath_, outputIdentity_)) ::unlink(outPath_.c_str());
+  outputCreated_ = false;
+  outputNameFd_.reset();
 }
 
 void CFrameEncoder::flushOutput(const char* where, int line) {
@@ -229,8 +232,11 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     if (audio && audio->sampleRate > 0 && source && !source->path.empty()) {
       if (!addAudioStream(*source)) ThrowQVUException(kWhere, 168, 0);
     }
-    // A new file of its own beside the output; the output's name is given to
-    // it only when it is complete.
+    // The output's name is held for the export from now on (the client sees
+    // its file), and the movie is written to a new file of its own beside
+    // it, which is given the name only when it is complete.
+    outputNameFd_ = ReserveOutputName(outPath_, &outputIdentity_, &outputCreated_);
+    if (!outputNameFd_) ThrowQVUException(kWhere, 171, errno);
     outputFd_ = CreateFileBeside(outPath_, &writePath_);
     if (!outputFd_) ThrowQVUException(kWhere, 172, errno);
     const std::string name = "file:" + DescriptorPath(outputFd_.get(), writePath_);
@@ -399,13 +405,21 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
     ok = FALSE;
   }
   if (ok) {
-    // The name may have come to stand for one of the open movies meanwhile.
-    if (!OutputPathAllowed(outPath_, keep_) || ::rename(writePath_.c_str(), outPath_.c_str()) != 0) {
-      SetErrorInfo(kWhere, 323, errno);
+    // Only over the file the name held at the start: one removed meanwhile
+    // (a cancelled export the client dropped) or replaced by another file
+    // stays as it is now.
+    if (!NameRefersTo(outPath_, outputIdentity_)) {
+      outputCreated_ = false;
+      SetErrorInfo(kWhere, 323, 0);
+      LogException(QVUExceptionRecord());
+      ok = FALSE;
+    } else if (::rename(writePath_.c_str(), outPath_.c_str()) != 0) {
+      SetErrorInfo(kWhere, 324, errno);
       LogException(QVUExceptionRecord());
       ok = FALSE;
     } else {
       writePath_.clear();
+      outputCreated_ = false;
     }
   }
   // What did not become the output is removed.

@@ -76,6 +76,20 @@ bool OutputPathAllowed(const std::string& path, const std::vector<FileIdentity>&
   return true;
 }
 
+platform::UniqueFd ReserveOutputName(const std::string& path, FileIdentity* identity, bool* created) {
+  *created = false;
+  platform::UniqueFd fd = OpenChecked(path, O_RDONLY, 0, {}, identity);
+  if (fd || errno != ENOENT) return fd;
+  fd = OpenChecked(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, {}, identity);
+  *created = static_cast<bool>(fd);
+  return fd;
+}
+
+bool NameRefersTo(const std::string& path, const FileIdentity& id) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && IdentityOfStat(st) == id;
+}
+
 platform::UniqueFd CreateFileBeside(const std::string& path, std::string* tempPath) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -29,6 +29,16 @@ platform::UniqueFd OpenRegularFileForReading(const std::string& path, FileIdenti
 // names nothing yet, or a regular file that is none of the files in keep.
 bool OutputPathAllowed(const std::string& path, const std::vector<FileIdentity>& keep);
 
+// Holds the output's name for an export: an existing regular file is left as
+// it is; where nothing is, an empty file is created (exclusively, links not
+// followed) and *created set. *identity receives the file now at path. The
+// handle keeps that file from being freed while it is held, so no file made
+// later under the name can pass for it. Empty (errno set) when neither works.
+platform::UniqueFd ReserveOutputName(const std::string& path, FileIdentity* identity, bool* created);
+
+// Whether path names the file id (another may have taken the name meanwhile).
+bool NameRefersTo(const std::string& path, const FileIdentity& id);
+
 // Creates a new, empty file for writing in the folder of path, under a
 // hidden name of its own made from path's (never an existing file: created
 // exclusively, links not followed). An empty handle (errno set) on failure;

@@ -126,6 +126,38 @@ TEST_P(ExportWriteErrors, FailuresShowWhenTheyHappenAndLeaveNothingHalfWritten) 
   }
 }
 
+// The output's name is held by an empty file while the export runs; a client
+// that removes it (dropping a cancelled export) or puts another file there
+// gets no movie over it when the export ends.
+TEST_F(ExportWriteErrors, AnOutputNameTakenBackMeanwhileGetsNoMovie) {
+  const std::string movie = qvtest::FixturePath(qvtest::FixtureId::Square);
+  FileOpenReply opened;
+  ASSERT_TRUE(session_.OpenFiles(movie, movie, &opened));
+  const std::string dir = runtime_.path() + "/out";
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    const std::string out = dir + "/export.mp4";
+    const ExportStartParams params = mstest::MakeExportParams(out, 256, 128, 0, {0, 1}, {1, 1});
+    PipeMessage reply;
+    ASSERT_TRUE(session_.Call(ReqExportStart, &params, sizeof(params), &reply));
+    ASSERT_EQ(ReadPayload<ExportStartReply>(reply).started, 1);
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(session_.Call(ReqExportFrame, nullptr, 0, &reply));
+    ASSERT_TRUE(std::filesystem::exists(out));
+    ASSERT_TRUE(std::filesystem::remove(out));
+    if (replaced) std::ofstream(out, std::ios::binary) << "another file";
+    ASSERT_TRUE(session_.Send(ReqExportEnd));
+    ExpectServing();
+    if (replaced) {
+      EXPECT_EQ(ReadAll(out), "another file");
+      EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"export.mp4"});
+    } else {
+      EXPECT_TRUE(FolderEntries(dir).empty());
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportWriteErrors,
     ::testing::Values(WriteCase{"NoRoomForTheHeader", 16, false, true, false},
