@@ -42,10 +42,7 @@ TEST_P(EndSignals, TheServerEndsInOrder) {
     const std::string movie = qvtest::FixturePath(qvtest::FixtureId::WithSound);
     FileOpenReply opened;
     ASSERT_TRUE(session_.OpenFiles(movie, movie, &opened));
-    FileMapNames names;
-    ASSERT_TRUE(session_.FileMaps(&names));
-    auto block = platform::SharedMemory::Open(names.entries[1].name, names.entries[1].size,
-                                              platform::SharedMemory::Access::ReadWrite);
+    auto block = session_.MapEncoderBlock();
     ASSERT_TRUE(block);
     const ExportStartParams params = mstest::MakeExportParams(out, kW, kH, 0, {0, 1}, {1, 1});
     PipeMessage reply;

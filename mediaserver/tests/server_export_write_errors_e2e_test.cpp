@@ -66,10 +66,7 @@ TEST_P(ExportWriteErrors, FailuresShowWhenTheyHappenAndLeaveNothingHalfWritten) 
   FileOpenReply opened;
   ASSERT_TRUE(session_.OpenFiles(movie, movie, &opened));
   ASSERT_EQ(opened.file0.width, 128);
-  FileMapNames names;
-  ASSERT_TRUE(session_.FileMaps(&names));
-  auto block = platform::SharedMemory::Open(names.entries[1].name, names.entries[1].size,
-                                            platform::SharedMemory::Access::ReadWrite);
+  auto block = session_.MapEncoderBlock();
   ASSERT_TRUE(block);
 
   const std::string dir = runtime_.path() + "/out";
