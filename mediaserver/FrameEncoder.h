@@ -117,12 +117,12 @@ class CFrameEncoder {
   std::string mapName_;
   std::unique_ptr<platform::SharedMemory> block_;
   uint8_t* view_ = nullptr;
-  std::string outPath_;     // where the finished movie goes
-  std::string writePath_;   // the new file beside it that is written meanwhile
+  std::string outPath_;    // where the finished movie goes
+  std::string writePath_;  // the new file beside it that is written meanwhile
   std::vector<FileIdentity> keep_;
-  FileIdentity outputIdentity_;  // the file at outPath_ since the start
+  FileIdentity outputIdentity_;      // the file at outPath_ since the start
   platform::UniqueFd outputNameFd_;  // holds it (see ReserveOutputName)
-  bool outputCreated_ = false;   // made empty by the start for the export
+  bool outputCreated_ = false;       // made empty by the start for the export
   // The file being written, as created at the start; the post-processing
   // works on this very file, whatever becomes of its name meanwhile.
   platform::UniqueFd outputFd_;
@@ -143,9 +143,9 @@ class CFrameEncoder {
   int64_t audioStart_ = 0;          // source time of the first picture, audio time base
   AvPacketPtr pendingAudio_;        // read but lying beyond the current picture
   bool audioEnded_ = false;
-  int64_t audioShift_ = 0;                  // added to the source's times since they started over
-  int64_t lastAudioDts_ = AV_NOPTS_VALUE;   // of the last packet read, shifted
-  int64_t lastAudioEnd_ = 0;                // its end, shifted
+  int64_t audioShift_ = 0;                 // added to the source's times since they started over
+  int64_t lastAudioDts_ = AV_NOPTS_VALUE;  // of the last packet read, shifted
+  int64_t lastAudioEnd_ = 0;               // its end, shifted
   AvPacketPtr packet_;
   bool started_ = false;
   bool failed_ = false;

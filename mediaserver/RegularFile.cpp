@@ -102,8 +102,7 @@ platform::UniqueFd CreateFileBeside(const std::string& path, std::string* tempPa
     char suffix[16];
     std::snprintf(suffix, sizeof(suffix), ".%08x~", static_cast<unsigned>(random()));
     const std::string name = dir + "." + base + suffix;
-    platform::UniqueFd fd(
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    platform::UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
     if (fd) {
       if (tempPath) *tempPath = name;
       return fd;

@@ -54,8 +54,7 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   const uint32_t type = static_cast<uint32_t>(request.type);
   if (type > static_cast<uint32_t>(kLastRequestType)) return false;  // dropped, no reply
   switch (request.type) {
-    case ReqClose:
-      return true;  // the export is finished by EndServing, as on every way out
+    case ReqClose: return true;  // the export is finished by EndServing, as on every way out
     case ReqGetMovieInfo: onGetMovieInfo(request); break;
     case ReqGetFileMapName: onGetFileMapName(); break;
     case ReqOpenFiles: onOpenFiles(request); break;
@@ -249,8 +248,7 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     const bool withSound = (params.soundSource == 0 || params.soundSource == 1) && info[1] > 0 &&
                            MakeExportAudioSource(*body_, params.soundSource, reached[params.soundSource & 1], &source);
     if (!withSound) audio = {0, 0};
-    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr, &sources), kWhere,
-                290);
+    ThrowIfZero(encoder_->Start(outPath.c_str(), &video, &audio, withSound ? &source : nullptr, &sources), kWhere, 290);
     exportTotal_ = total;
     reply.started = 1;
   } catch (CQVUException* e) {

@@ -70,14 +70,12 @@ TEST_P(EndSignals, TheServerEndsInOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySignal, EndSignals,
-                         ::testing::Values(SignalCase{"TermIdle", SIGTERM, false},
-                                           SignalCase{"TermExporting", SIGTERM, true},
-                                           SignalCase{"IntIdle", SIGINT, false},
-                                           SignalCase{"IntExporting", SIGINT, true},
-                                           SignalCase{"HupIdle", SIGHUP, false},
-                                           SignalCase{"HupExporting", SIGHUP, true}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EverySignal, EndSignals,
+    ::testing::Values(SignalCase{"TermIdle", SIGTERM, false}, SignalCase{"TermExporting", SIGTERM, true},
+                      SignalCase{"IntIdle", SIGINT, false}, SignalCase{"IntExporting", SIGINT, true},
+                      SignalCase{"HupIdle", SIGHUP, false}, SignalCase{"HupExporting", SIGHUP, true}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 class EndSignalsBeforeConnect : public ::testing::TestWithParam<int> {};
 

@@ -25,12 +25,30 @@ struct SizeCase {
 };
 
 const SizeCase kSizes[] = {
-    {256, 128, true},    {16, 8, true},        {8, 16, true},          {10, 14, true},
-    {16384, 2, true},    {2, 16384, true},     {16384, 488, true},     {4000, 2000, true},
-    {0, 128, false},     {256, 0, false},      {-256, 128, false},     {256, -128, false},
-    {255, 128, false},   {256, 127, false},    {1, 1, false},          {2, 2, false},
-    {8, 8, false},       {10, 12, false},      {16386, 2, false},      {2, 16386, false},
-    {16384, 490, false}, {4000, 2002, false},  {INT32_MAX - 1, 2, false}, {INT32_MIN, INT32_MIN, false},
+    {256, 128, true},
+    {16, 8, true},
+    {8, 16, true},
+    {10, 14, true},
+    {16384, 2, true},
+    {2, 16384, true},
+    {16384, 488, true},
+    {4000, 2000, true},
+    {0, 128, false},
+    {256, 0, false},
+    {-256, 128, false},
+    {256, -128, false},
+    {255, 128, false},
+    {256, 127, false},
+    {1, 1, false},
+    {2, 2, false},
+    {8, 8, false},
+    {10, 12, false},
+    {16386, 2, false},
+    {2, 16386, false},
+    {16384, 490, false},
+    {4000, 2002, false},
+    {INT32_MAX - 1, 2, false},
+    {INT32_MIN, INT32_MIN, false},
 };
 
 TEST(EncoderSizes, OnlySizesTheEncoderTakesAreAllowed) {

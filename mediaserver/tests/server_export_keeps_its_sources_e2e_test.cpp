@@ -118,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(EveryMovingRequest, ExportKeepsItsSources,
                                            DisturbCase{"PlayStart", Disturbance::PlayStart},
                                            DisturbCase{"AudioSync", Disturbance::AudioSync},
                                            DisturbCase{"StartOffsets", Disturbance::StartOffsets}),
-                         [](const ::testing::TestParamInfo<DisturbCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DisturbCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The synchronisation answers with the lag 0 of a failure while an export
 // runs, and finds the lag of the two recordings again afterwards.

@@ -81,8 +81,8 @@ TEST_F(ExportProtectsSources, AnOutputThatIsAnOpenMovieIsRefused) {
 
   // A movie that is no longer open may be overwritten; a file of its own works.
   FileOpenReply opened;
-  ASSERT_TRUE(session_.OpenFiles(qvtest::FixturePath(FixtureId::Square), qvtest::FixturePath(FixtureId::Square),
-                                 &opened));
+  ASSERT_TRUE(
+      session_.OpenFiles(qvtest::FixturePath(FixtureId::Square), qvtest::FixturePath(FixtureId::Square), &opened));
   for (const std::string& out : {dir + "/fresh.mp4", movie1}) {
     SCOPED_TRACE(out);
     ASSERT_EQ(StartExport(out), 1);

@@ -25,10 +25,10 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
-    {"export.mp4", true},     {"EXPORT.MP4", true},     {"export.Mp4", true},      {"a.b.mp4", true},
-    {"export.mov", false},    {"export.mkv", false},    {"export.m4v", false},     {"export.avi", false},
-    {"export.ts", false},     {"export", false},        {"export.mp4.txt", false}, {"export.mp", false},
-    {"export.mp4 ", false},   {"export_mp4", false},    {".mp4", false},           {"export.", false},
+    {"export.mp4", true},   {"EXPORT.MP4", true},  {"export.Mp4", true},      {"a.b.mp4", true},
+    {"export.mov", false},  {"export.mkv", false}, {"export.m4v", false},     {"export.avi", false},
+    {"export.ts", false},   {"export", false},     {"export.mp4.txt", false}, {"export.mp", false},
+    {"export.mp4 ", false}, {"export_mp4", false}, {".mp4", false},           {"export.", false},
 };
 
 TEST(OutputFormat, OnlyTheMp4ExtensionInAnyCaseNamesAnMp4Movie) {

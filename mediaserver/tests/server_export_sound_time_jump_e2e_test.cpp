@@ -55,10 +55,11 @@ TEST_P(ExportSoundTimeJump, TheExportCompletesWithSoundPastTheJoin) {
   EXPECT_EQ(mstest::FirstCameraModel(out), "ORVEL ZEPTIX TR540");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExportSoundTimeJump,
-    ::testing::Values(JumpCase{"Whole", 0, {0, 1}, {1, 1}}, JumpCase{"WholeSecondSource", 1, {0, 1}, {1, 1}},
-                      JumpCase{"AcrossTheJoin", 0, {1, 4}, {3, 4}}, JumpCase{"AfterTheJoin", 0, {5, 8}, {1, 1}}),
-    [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExportSoundTimeJump,
+                         ::testing::Values(JumpCase{"Whole", 0, {0, 1}, {1, 1}},
+                                           JumpCase{"WholeSecondSource", 1, {0, 1}, {1, 1}},
+                                           JumpCase{"AcrossTheJoin", 0, {1, 4}, {3, 4}},
+                                           JumpCase{"AfterTheJoin", 0, {5, 8}, {1, 1}}),
+                         [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -50,7 +50,7 @@ struct WriteCase {
 class ExportWriteErrors : public mstest::ServerTest, public ::testing::WithParamInterface<WriteCase> {
  protected:
   void LimitServerFiles(rlim_t bytes) {
-    const struct rlimit limit {bytes, bytes};
+    const struct rlimit limit { bytes, bytes };
     ASSERT_EQ(::prlimit(session_.process()->pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
   }
 };
@@ -155,14 +155,13 @@ TEST_F(ExportWriteErrors, AnOutputNameTakenBackMeanwhileGetsNoMovie) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExportWriteErrors,
-    ::testing::Values(WriteCase{"NoRoomForTheHeader", 16, false, true, false},
-                      WriteCase{"NoRoomForTheHeaderOverAnEarlierFile", 16, true, true, false},
-                      WriteCase{"DiskFullMidway", 96 * 1024, false, false, true},
-                      WriteCase{"DiskFullMidwayOverAnEarlierFile", 96 * 1024, true, false, true},
-                      WriteCase{"Room", RLIM_INFINITY, false, false, false},
-                      WriteCase{"RoomOverAnEarlierFile", RLIM_INFINITY, true, false, false}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExportWriteErrors,
+                         ::testing::Values(WriteCase{"NoRoomForTheHeader", 16, false, true, false},
+                                           WriteCase{"NoRoomForTheHeaderOverAnEarlierFile", 16, true, true, false},
+                                           WriteCase{"DiskFullMidway", 96 * 1024, false, false, true},
+                                           WriteCase{"DiskFullMidwayOverAnEarlierFile", 96 * 1024, true, false, true},
+                                           WriteCase{"Room", RLIM_INFINITY, false, false, false},
+                                           WriteCase{"RoomOverAnEarlierFile", RLIM_INFINITY, true, false, false}),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -43,8 +43,7 @@ std::string MovieOf(const NumberCase& c) {
   switch (c.kind) {
     case Kind::TsStart:  // the MPEG-TS muxer starts its time stamps at 1.4 s
       return qvtest::MakeMovie("frame-numbers-ts", Numbered(c.frames, "ts"));
-    case Kind::TsBFrames:
-      return qvtest::MakeMovie("frame-numbers-ts-bframes", Numbered(c.frames, "ts", 2));
+    case Kind::TsBFrames: return qvtest::MakeMovie("frame-numbers-ts-bframes", Numbered(c.frames, "ts", 2));
     case Kind::MkvStart:
     case Kind::Mp4Start: {
       const bool mkv = c.kind == Kind::MkvStart;

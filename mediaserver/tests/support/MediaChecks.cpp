@@ -182,9 +182,11 @@ std::string JoinedMpegTsMovie() {
   for (int i = 0; i < 2; ++i) {
     const std::string tone = "sine=frequency=" + std::to_string(440 + 220 * i) + ":sample_rate=48000:duration=2";
     pieces[i] = MakeFixture("mediaserver-ts-piece" + std::to_string(i) + "-v1.ts",
-                            {"-f", "lavfi", "-i", "testsrc=size=128x128:rate=30:duration=2", "-f", "lavfi", "-i", tone,
-                             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-bf", "0", "-c:a", "aac",
-                             "-ac", "2"});
+                            {"-f",       "lavfi",   "-i",      "testsrc=size=128x128:rate=30:duration=2",
+                             "-f",       "lavfi",   "-i",      tone,
+                             "-c:v",     "libx264", "-preset", "ultrafast",
+                             "-pix_fmt", "yuv420p", "-bf",     "0",
+                             "-c:a",     "aac",     "-ac",     "2"});
     if (pieces[i].empty()) return {};
   }
   const std::filesystem::path path = std::filesystem::path(qvtest::FixtureDir()) / "mediaserver-ts-joined-v1.ts";
