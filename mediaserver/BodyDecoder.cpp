@@ -274,6 +274,8 @@ BOOL CBodyDecoder::seekFrame(uint8_t index, int64_t frame) {
     convertToRGB(movie, where, 415, 416);
     movie.reached = movie.player->PictureFrameNumber(movie.decoded.get());
     if (movie.reached < 0) movie.reached = movie.startOffset + frame;
+    // Always one of the movie's frames, whatever its pictures' time stamps say.
+    movie.reached = std::clamp<int64_t>(movie.reached, 0, std::max<int64_t>(movie.player->GetFrameCount() - 1, 0));
     return TRUE;
   } catch (CQVUException* e) {
     LogException(e);

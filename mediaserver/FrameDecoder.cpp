@@ -74,6 +74,8 @@ BOOL CFrameDecoder::openCodecUtf8(const std::string& path) {
       }
     }
     if (videoIndex_ < 0) ThrowQVUException(where, 343, -1);
+    // Frames are counted from the first picture to the end of the last.
+    SettleVideoTiming(format_.get(), videoIndex_);
     const AVStream* stream = format_->streams[videoIndex_];
     const AVCodecParameters* par = stream->codecpar;
     if (par->width > kMaxWidth) ThrowQVUException(where, 345, 0);
@@ -400,20 +402,42 @@ BOOL CFrameDecoder::seekToTimeStamp(BOOL exact, int64_t targetPts, int64_t targe
 
     const int64_t start = StreamStartTime(stream);
     const int64_t frameTicks = std::max<int64_t>(1, FrameToTimeStamp(format_.get(), nullptr, 1, stream));
+    // A second before the first picture: a container without an index then
+    // reads from its very beginning (its first packets are decoded before
+    // the first picture's time).
+    const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, stream->time_base));
+    const int64_t beforeStart = start > INT64_MIN / 2 ? start - second : start;
     int64_t seekPts = targetPts;
     int64_t back = frameTicks;
+    bool last = false;  // the earliest point has been tried
     for (;;) {
       int rc = av_seek_frame(format_.get(), videoIndex_, seekPts, AVSEEK_FLAG_BACKWARD);
+      if (rc < 0 && seekPts == beforeStart && !last) {
+        // Refused before the start: the start itself is the earliest point.
+        seekPts = start;
+        last = true;
+        continue;
+      }
       if (rc < 0) ThrowQVUException(where, lineSeek, rc);
       avcodec_flush_buffers(decoder_.get());
       drainSent_ = false;
       drained_ = false;
       lastPicturePts_ = AV_NOPTS_VALUE;
       int end = FALSE;
-      if (!readFrame(picture, nullptr, nullptr, &end, nullptr)) ThrowQVUException(where, lineRead, 0);
-      // A key frame shown after the target (pictures reordered around it):
-      // start from an earlier key frame.
-      if (exact && beyond(picture) && seekPts > start) {
+      const bool got = readFrame(picture, nullptr, nullptr, &end, nullptr) != FALSE;
+      // No picture from where the seek landed (a container without an index
+      // can land past the last key frame, where nothing decodes), or a key
+      // frame shown after the target (pictures reordered around it): start
+      // from an earlier point.
+      if (!got || (exact && beyond(picture))) {
+        if (last || seekPts == beforeStart) {  // nothing earlier to try
+          if (got) break;
+          ThrowQVUException(where, lineRead, 0);
+        }
+        if (seekPts <= start) {
+          seekPts = beforeStart;
+          continue;
+        }
         seekPts = std::max(start, targetPts - back);
         back *= 2;
         continue;

@@ -1,10 +1,16 @@
 #include "mediaserver/FrameEncoder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -18,7 +24,43 @@ extern "C" {
 
 namespace {
 constexpr int kGopSize = 15;
+// libx264's largest picture side.
+constexpr int64_t kX264MaxSide = 16384;
+
+// The video bit rate the export asks for: 8 bits per pixel and second.
+int64_t VideoBitRate(int64_t width, int64_t height) { return width * height * 8; }
+
+const AVCodec* Mp4VideoEncoder() {
+  const AVOutputFormat* format = av_guess_format("mp4", nullptr, nullptr);
+  return format ? avcodec_find_encoder(format->video_codec) : nullptr;
+}
 }  // namespace
+
+bool IsMp4OutputPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Something in front of the extension: ".mp4" alone is a hidden file's name.
+  if (name.size() <= 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".mp4";
+}
+
+bool EncoderSizeAllowed(int64_t width, int64_t height) {
+  if (!EncoderPictureFits(width, height) || width % 2 != 0 || height % 2 != 0) return false;
+  if (av_image_check_size2(static_cast<unsigned>(width), static_cast<unsigned>(height), INT64_MAX, AV_PIX_FMT_YUV420P,
+                           0, nullptr) < 0)
+    return false;
+  const AVCodec* codec = Mp4VideoEncoder();
+  if (!codec) return false;
+  if (std::strcmp(codec->name, "libx264") == 0) {
+    // It refuses a side beyond its limit, and a rate below 1 kbit/s (which
+    // it cannot express) for the tiniest pictures.
+    if (width > kX264MaxSide || height > kX264MaxSide) return false;
+    if (VideoBitRate(width, height) < 1000) return false;
+  }
+  return true;
+}
 
 CFrameEncoder::CFrameEncoder(DWORD id) : mapName_(MakeEncoderFileMapName(id)), packet_(MakeAvPacket()) {
   std::string error;
@@ -31,11 +73,30 @@ CFrameEncoder::CFrameEncoder(DWORD id) : mapName_(MakeEncoderFileMapName(id)), p
   }
 }
 
-CFrameEncoder::~CFrameEncoder() { Close(); }
+CFrameEncoder::~CFrameEncoder() {
+  Close();
+  discardFile();
+}
 
 void CFrameEncoder::GetMapName(char* dst, size_t dstSize) const {
   if (!dst || dstSize == 0) return;
   std::snprintf(dst, dstSize, "%s", mapName_.c_str());
+}
+
+void CFrameEncoder::discardFile() {
+  outputFd_.reset();
+  if (!writePath_.empty()) ::unlink(writePath_.c_str());
+  writePath_.clear();
+  if (outputCreated_ && NameRefersTo(outPath_, outputIdentity_)) ::unlink(outPath_.c_str());
+  outputCreated_ = false;
+  outputNameFd_.reset();
+}
+
+void CFrameEncoder::flushOutput(const char* where, int line) {
+  AVIOContext* pb = output_ ? output_->pb : nullptr;
+  if (!pb) return;
+  avio_flush(pb);
+  if (pb->error < 0) ThrowQVUException(where, line, pb->error);
 }
 
 void CFrameEncoder::Close() {
@@ -50,6 +111,9 @@ void CFrameEncoder::Close() {
   audioStart_ = 0;
   pendingAudio_.reset();
   audioEnded_ = false;
+  audioShift_ = 0;
+  lastAudioDts_ = AV_NOPTS_VALUE;
+  lastAudioEnd_ = 0;
   yuvPicture_.reset();
   sws_.reset();
   output_.reset();  // closes the file it opened
@@ -69,7 +133,7 @@ BOOL CFrameEncoder::addVideoStream(const EncoderVideoFormat& fmt) {
     AVCodecContext* c = video_.get();
     c->codec_id = codec->id;
     c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
-    c->bit_rate = int64_t(fmt.width) * fmt.height * 8;
+    c->bit_rate = VideoBitRate(fmt.width, fmt.height);
     c->width = fmt.width;
     c->height = fmt.height;
     c->time_base = AVRational{fmt.frameRateDen, fmt.frameRateNum};
@@ -139,29 +203,29 @@ BOOL CFrameEncoder::addAudioStream(const EncoderAudioSource& source) {
 BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
                           const EncoderAudioSource* source, const std::vector<FileIdentity>* keep) {
   static const char* const kWhere = "CFrameEncoder::Start";
-  static const std::vector<FileIdentity> kNone;
-  const std::vector<FileIdentity>& kept = keep ? *keep : kNone;
   try {
     if (started_) ThrowQVUException(kWhere, 147, 1);
     Close();
-    outputFd_.reset();
+    discardFile();
     failed_ = false;
+    keep_ = keep ? *keep : std::vector<FileIdentity>();
     ThrowIfZero(view_, kWhere, 148);
     ThrowIfZero(video, kWhere, 150);
     if (video->frameRateNum <= 0) ThrowQVUException(kWhere, 151, video->frameRateNum);
     if (video->frameRateDen <= 0) ThrowQVUException(kWhere, 152, video->frameRateDen);
     ThrowIfZero(path, kWhere, 154);
     ThrowIfZero(*path, kWhere, 154);
+    // The export writes MP4 only; another extension would fail at the end.
+    if (!IsMp4OutputPath(path)) ThrowQVUException(kWhere, 153, 0);
     // Not a FIFO, a device or a folder, and not one of the open movies (by
     // any of its names): refused before anything is opened.
-    if (!OutputPathAllowed(path, kept)) ThrowQVUException(kWhere, 156, 0);
-    // YUV 4:2:0 needs even sizes; the picture must fit the block.
-    if (!EncoderPictureFits(video->width, video->height) || video->width % 2 || video->height % 2)
-      ThrowQVUException(kWhere, 155, 0);
-    outPath_ = path;
+    if (!OutputPathAllowed(path, keep_)) ThrowQVUException(kWhere, 156, 0);
+    // A size the encoder would refuse never reaches it.
+    if (!EncoderSizeAllowed(video->width, video->height)) ThrowQVUException(kWhere, 155, 0);
+    outPath_ = ReplaceTarget(path);
 
     AVFormatContext* out = nullptr;
-    const int r = avformat_alloc_output_context2(&out, nullptr, nullptr, outPath_.c_str());
+    const int r = avformat_alloc_output_context2(&out, nullptr, "mp4", nullptr);
     if (r < 0 || !out) ThrowQVUException(kWhere, 161, r);
     output_.reset(out);
     ThrowIfZero(output_->oformat, kWhere, 163);
@@ -169,16 +233,17 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     if (audio && audio->sampleRate > 0 && source && !source->path.empty()) {
       if (!addAudioStream(*source)) ThrowQVUException(kWhere, 168, 0);
     }
-    if (!(output_->oformat->flags & AVFMT_NOFILE)) {
-      // The name may have changed since it was looked at: the file is opened
-      // without blocking and checked again, and only then emptied (by the
-      // write open of exactly that file).
-      outputFd_ = OpenOutputFile(outPath_, kept);
-      if (!outputFd_) ThrowQVUException(kWhere, 172, errno);
-      const std::string name = "file:" + DescriptorPath(outputFd_.get(), outPath_);
-      ThrowIfNegative(avio_open(&output_->pb, name.c_str(), AVIO_FLAG_WRITE), kWhere, 173);
-    }
+    // The output's name is held for the export from now on (the client sees
+    // its file), and the movie is written to a new file of its own beside
+    // it, which is given the name only when it is complete.
+    outputNameFd_ = ReserveOutputName(outPath_, &outputIdentity_, &outputCreated_);
+    if (!outputNameFd_) ThrowQVUException(kWhere, 171, errno);
+    outputFd_ = CreateFileBeside(outPath_, &writePath_);
+    if (!outputFd_) ThrowQVUException(kWhere, 172, errno);
+    const std::string name = "file:" + DescriptorPath(outputFd_.get(), writePath_);
+    ThrowIfNegative(avio_open(&output_->pb, name.c_str(), AVIO_FLAG_WRITE), kWhere, 173);
     ThrowIfNegative(avformat_write_header(output_.get(), nullptr), kWhere, 176);
+    flushOutput(kWhere, 177);
 
     width_ = video->width;
     height_ = video->height;
@@ -197,7 +262,7 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     LogException(e);
     if (e->line != 147) {
       Close();
-      outputFd_.reset();
+      discardFile();
       outPath_.clear();
     }
     return FALSE;
@@ -221,6 +286,20 @@ int64_t CFrameEncoder::videoEndInAudio() const {
   return audioStart_ + av_rescale_q(videoPts_, video_->time_base, audioTimeBase_);
 }
 
+void CFrameEncoder::keepAudioTimeIncreasing(AVPacket* p) {
+  if (p->dts == AV_NOPTS_VALUE) p->dts = p->pts;
+  const int64_t duration = std::max<int64_t>(p->duration, 1);
+  if (lastAudioDts_ != AV_NOPTS_VALUE && p->dts + audioShift_ <= lastAudioDts_) {
+    // The time stamps start over (recordings joined): the sound goes on
+    // right after the last packet, as it is heard.
+    audioShift_ = lastAudioEnd_ - p->dts;
+  }
+  p->pts += audioShift_;
+  p->dts += audioShift_;
+  lastAudioDts_ = p->dts;
+  lastAudioEnd_ = std::max(p->dts + duration, p->pts + duration);
+}
+
 void CFrameEncoder::copyAudio(int64_t endTime, const char* where, int line) {
   if (!audioInput_ || !audioStream_) return;
   for (;;) {
@@ -236,6 +315,7 @@ void CFrameEncoder::copyAudio(int64_t endTime, const char* where, int line) {
       if (p->stream_index != audioInputIndex_) continue;
       if (p->pts == AV_NOPTS_VALUE) p->pts = p->dts;
       if (p->pts == AV_NOPTS_VALUE) continue;
+      keepAudioTimeIncreasing(p.get());
       // Sound that ends before the first picture is left out; the packet that
       // holds the first picture's moment is kept (it starts a little earlier).
       if (p->pts + std::max<int64_t>(p->duration, 1) <= audioStart_) continue;
@@ -295,6 +375,8 @@ BOOL CFrameEncoder::EncodePicture(int64_t* framesWrittenOut, CAudioPacketQueue* 
     if (framesWrittenOut) *framesWrittenOut = framesWritten_;
     writeVideoPackets(kWhere, 250);
     copyAudio(videoEndInAudio(), kWhere, 270);
+    // A write that fails is this step's failure, not only the last one's.
+    flushOutput(kWhere, 275);
     return TRUE;
   } catch (CQVUException* e) {
     LogException(e);
@@ -308,34 +390,62 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
   if (audio) audio->Clear();
   if (!started_) return FALSE;
   started_ = false;
-  BOOL ok = TRUE;
-  try {
-    // Every picture handed over is written: the encoder gives out what it still holds.
-    ThrowIfNegative(avcodec_send_frame(video_.get(), nullptr), kWhere, 300);
-    writeVideoPackets(kWhere, 301);
-    copyAudio(videoEndInAudio(), kWhere, 307);
-    ThrowIfNegative(av_write_trailer(output_.get()), kWhere, 315);
-  } catch (CQVUException* e) {
-    LogException(e);
-    ok = FALSE;
+  BOOL ok = failed_ ? FALSE : TRUE;
+  if (ok) {
+    try {
+      // Every picture handed over is written: the encoder gives out what it still holds.
+      ThrowIfNegative(avcodec_send_frame(video_.get(), nullptr), kWhere, 300);
+      writeVideoPackets(kWhere, 301);
+      copyAudio(videoEndInAudio(), kWhere, 307);
+      ThrowIfNegative(av_write_trailer(output_.get()), kWhere, 315);
+      flushOutput(kWhere, 316);
+      // The close writes nothing more, but reports a write the system deferred.
+      ThrowIfNegative(avio_closep(&output_->pb), kWhere, 317);
+    } catch (CQVUException* e) {
+      LogException(e);
+      ok = FALSE;
+    }
   }
   Close();
-  if (ok && !failed_) {
+  if (ok) {
     // The file is complete; the camera data and the spherical box go in.
-    const std::string finished = outputFd_ ? DescriptorPath(outputFd_.get(), outPath_) : outPath_;
+    const std::string finished = DescriptorPath(outputFd_.get(), writePath_);
     if (!WriteCameraUserData(finished.c_str())) {
       SetErrorInfo(kWhere, 320, 0);
       LogException(QVUExceptionRecord());
       ok = FALSE;
-    }
-    if (!InjectSphericalMetadata(finished.c_str())) {
+    } else if (!InjectSphericalMetadata(finished.c_str())) {
       SetErrorInfo(kWhere, 321, 0);
       LogException(QVUExceptionRecord());
       ok = FALSE;
     }
   }
-  if (failed_) ok = FALSE;
-  outputFd_.reset();
+  if (ok && ::fsync(outputFd_.get()) != 0) {
+    SetErrorInfo(kWhere, 322, errno);
+    LogException(QVUExceptionRecord());
+    ok = FALSE;
+  }
+  if (ok) {
+    // Only over the file the name held at the start: one removed meanwhile
+    // (a cancelled export the client dropped) or replaced by another file
+    // stays as it is now.
+    if (!NameRefersTo(outPath_, outputIdentity_)) {
+      outputCreated_ = false;
+      SetErrorInfo(kWhere, 323, 0);
+      LogException(QVUExceptionRecord());
+      ok = FALSE;
+    } else if (::rename(writePath_.c_str(), outPath_.c_str()) != 0) {
+      SetErrorInfo(kWhere, 324, errno);
+      LogException(QVUExceptionRecord());
+      ok = FALSE;
+    } else {
+      writePath_.clear();
+      outputCreated_ = false;
+    }
+  }
+  // What did not become the output is removed.
+  discardFile();
   outPath_.clear();
+  keep_.clear();
   return ok;
 }

@@ -46,6 +46,15 @@ struct EncoderAudioSource {
   AVRational startTimeBase{1, 1};
 };
 
+// Whether an output path names an MP4 movie: its extension is ".mp4" in any case.
+bool IsMp4OutputPath(const std::string& path);
+
+// Whether the export's encoder takes pictures of this size: positive and even
+// (YUV 4:2:0), within the encoder block (EncoderPictureFits) and within what
+// the container's video encoder accepts, so a size it would refuse never
+// reaches it.
+bool EncoderSizeAllowed(int64_t width, int64_t height);
+
 class CFrameEncoder {
  public:
   // Creates the block named after id; without it Start fails.
@@ -56,14 +65,19 @@ class CFrameEncoder {
 
   // Opens the output (UTF-8 path) and writes its header. A sound stream is
   // added when audio->sampleRate > 0 and source names a movie with sound.
-  // The output must be a regular file or not exist yet, and be none of the
-  // files in keep (the open movies; may be NULL): otherwise it is refused
-  // before anything is written to it. FALSE (logged, encoder idle) on any
-  // failure, also while started.
+  // The output must end in ".mp4" (any case), be a regular file or not exist
+  // yet, and be none of the files in keep (the open movies; may be NULL); the
+  // picture size must be one the encoder takes (EncoderSizeAllowed).
+  // Otherwise it is refused before anything is created. The movie is written
+  // to a new file beside the output and takes the output's name only once it
+  // is complete (End); until then the name holds what was there, or an empty
+  // file made for it, which a failed export removes again. FALSE (logged,
+  // encoder idle) on any failure, also while started.
   virtual BOOL Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
                      const EncoderAudioSource* source = nullptr, const std::vector<FileIdentity>* keep = nullptr);
-  // Encodes the picture now in the block, then the sound up to its end time.
-  // *framesWrittenOut (may be NULL) receives the pictures handed over so far,
+  // Encodes the picture now in the block, then the sound up to its end time,
+  // and writes what is ready to the file: a write that fails fails this
+  // step. *framesWrittenOut (may be NULL) receives the pictures handed over so far,
   // only when this picture was. After a failed step the export stays failed:
   // every later step fails too. audio: emptied (the sound is read from its
   // source); may be NULL.
@@ -75,9 +89,12 @@ class CFrameEncoder {
   // does; EncodePicture also without a picture taken.
   virtual BOOL TakePicture();
   virtual BOOL EncodePicture(int64_t* framesWrittenOut, CAudioPacketQueue* audio);
-  // Drains the encoder, writes the rest of the sound, finishes the file and
-  // post-processes it. FALSE when not started or when any of this failed
-  // (logged). Also cancels an export.
+  // Drains the encoder, writes the rest of the sound, finishes the file,
+  // post-processes it and gives it the output's name. FALSE when not started
+  // or when any of this failed, or an earlier step had (logged); the
+  // unfinished file is then removed. Also cancels an export: a movie whose
+  // output name was removed or taken meanwhile (the client dropping a
+  // cancelled export) is removed too.
   virtual BOOL End(CAudioPacketQueue* audio);
   virtual void GetMapName(char* dst, size_t dstSize) const;
 
@@ -89,10 +106,19 @@ class CFrameEncoder {
 
  private:
   void Close();
+  // Removes the file being written, when there is one, and the empty file
+  // the start made under the output's name, while it is still there.
+  void discardFile();
+  // Hands what the output buffers hold to the file; raises when a write failed.
+  void flushOutput(const char* where, int line);
   BOOL addVideoStream(const EncoderVideoFormat& video);
   BOOL addAudioStream(const EncoderAudioSource& source);
   // Receives and writes every packet the encoder has ready.
   void writeVideoPackets(const char* where, int line);
+  // Shifts a source sound packet's times so that they go on increasing
+  // where the source's own start over; the sound timeline this keeps is the
+  // one copyAudio compares with the pictures.
+  void keepAudioTimeIncreasing(AVPacket* p);
   // Copies source sound packets whose time lies before endTime (sound time base, source timeline).
   void copyAudio(int64_t endTime, const char* where, int line);
   int64_t videoEndInAudio() const;
@@ -100,9 +126,14 @@ class CFrameEncoder {
   std::string mapName_;
   std::unique_ptr<platform::SharedMemory> block_;
   uint8_t* view_ = nullptr;
-  std::string outPath_;
-  // The output file as opened at the start; the post-processing works on this
-  // very file, whatever becomes of its name meanwhile.
+  std::string outPath_;    // where the finished movie goes
+  std::string writePath_;  // the new file beside it that is written meanwhile
+  std::vector<FileIdentity> keep_;
+  FileIdentity outputIdentity_;      // the file at outPath_ since the start
+  platform::UniqueFd outputNameFd_;  // holds it (see ReserveOutputName)
+  bool outputCreated_ = false;       // made empty by the start for the export
+  // The file being written, as created at the start; the post-processing
+  // works on this very file, whatever becomes of its name meanwhile.
   platform::UniqueFd outputFd_;
   AvOutputFormatPtr output_;
   AVStream* videoStream_ = nullptr;
@@ -121,6 +152,9 @@ class CFrameEncoder {
   int64_t audioStart_ = 0;          // source time of the first picture, audio time base
   AvPacketPtr pendingAudio_;        // read but lying beyond the current picture
   bool audioEnded_ = false;
+  int64_t audioShift_ = 0;                 // added to the source's times since they started over
+  int64_t lastAudioDts_ = AV_NOPTS_VALUE;  // of the last packet read, shifted
+  int64_t lastAudioEnd_ = 0;               // its end, shifted
   AvPacketPtr packet_;
   bool pictureTaken_ = false;  // yuvPicture_ holds a picture not yet encoded
   bool started_ = false;

@@ -31,6 +31,8 @@ int ProbeMovieInfo(MovieInfo* info) {
       if (par->codec_type == AVMEDIA_TYPE_AUDIO && audio < 0) audio = static_cast<int>(i);
     }
     if (video < 0) ThrowQVUException(kWhere, 57, -1);
+    // Counted as the decoder counts them.
+    SettleVideoTiming(format.get(), video);
 
     const AVStream* vs = format->streams[video];
     ThrowIfZero(vs, kWhere, 61);

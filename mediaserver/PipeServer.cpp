@@ -67,9 +67,9 @@ BOOL CPipeServer::ReadWatched(void* block, int watchFd) {
       if (n < 0) return FALSE;
       break;
     }
-    // The client's process has ended: a block it wrote before it ended (its
-    // ReqClose, say) is still served, but nothing it has not yet sent is
-    // waited for, whoever may still hold its pipe ends.
+    // The client's process has ended or an end signal came: a block the
+    // client wrote before (its ReqClose, say) is still served, but nothing it
+    // has not yet sent is waited for, whoever may still hold its pipe ends.
     if (fds[1].revents != 0 && (fds[0].revents & POLLIN) == 0) return FALSE;
   }
   return Read(block);

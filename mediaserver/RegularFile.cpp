@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -72,14 +76,50 @@ bool OutputPathAllowed(const std::string& path, const std::vector<FileIdentity>&
   return true;
 }
 
-platform::UniqueFd OpenOutputFile(const std::string& path, const std::vector<FileIdentity>& keep) {
-  if (!OutputPathAllowed(path, keep)) return platform::UniqueFd();
-  // A new file first: then nothing that was there can be hit.
-  platform::UniqueFd fd = OpenChecked(path, O_WRONLY | O_CREAT | O_EXCL, 0666, keep, nullptr);
-  if (fd || errno != EEXIST) return fd;
-  // Something is there (or appeared meanwhile): only a regular file that is
-  // none of the kept ones, opened without O_CREAT or O_TRUNC.
-  return OpenChecked(path, O_WRONLY, 0, keep, nullptr);
+platform::UniqueFd ReserveOutputName(const std::string& path, FileIdentity* identity, bool* created) {
+  *created = false;
+  platform::UniqueFd fd = OpenChecked(path, O_RDONLY, 0, {}, identity);
+  if (fd || errno != ENOENT) return fd;
+  fd = OpenChecked(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, {}, identity);
+  *created = static_cast<bool>(fd);
+  return fd;
+}
+
+bool NameRefersTo(const std::string& path, const FileIdentity& id) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && IdentityOfStat(st) == id;
+}
+
+platform::UniqueFd CreateFileBeside(const std::string& path, std::string* tempPath) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Room for the dot and the suffix within a name's limit.
+  constexpr size_t kBaseMax = NAME_MAX - 16;
+  if (base.size() > kBaseMax) base.resize(kBaseMax);
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof(suffix), ".%08x~", static_cast<unsigned>(random()));
+    const std::string name = dir + "." + base + suffix;
+    platform::UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd) {
+      if (tempPath) *tempPath = name;
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
+  }
+  return platform::UniqueFd();
+}
+
+std::string ReplaceTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
 }
 
 std::string DescriptorPath(int fd, const std::string& fallback) {

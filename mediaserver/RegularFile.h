@@ -29,11 +29,25 @@ platform::UniqueFd OpenRegularFileForReading(const std::string& path, FileIdenti
 // names nothing yet, or a regular file that is none of the files in keep.
 bool OutputPathAllowed(const std::string& path, const std::vector<FileIdentity>& keep);
 
-// Opens the export's output for writing, created when it does not exist and
-// never truncated here, under the rules of OutputPathAllowed applied to the
-// opened descriptor. An empty handle (errno set; EBUSY for one of keep) when
-// refused.
-platform::UniqueFd OpenOutputFile(const std::string& path, const std::vector<FileIdentity>& keep);
+// Holds the output's name for an export: an existing regular file is left as
+// it is; where nothing is, an empty file is created (exclusively, links not
+// followed) and *created set. *identity receives the file now at path. The
+// handle keeps that file from being freed while it is held, so no file made
+// later under the name can pass for it. Empty (errno set) when neither works.
+platform::UniqueFd ReserveOutputName(const std::string& path, FileIdentity* identity, bool* created);
+
+// Whether path names the file id (another may have taken the name meanwhile).
+bool NameRefersTo(const std::string& path, const FileIdentity& id);
+
+// Creates a new, empty file for writing in the folder of path, under a
+// hidden name of its own made from path's (never an existing file: created
+// exclusively, links not followed). An empty handle (errno set) on failure;
+// *tempPath receives its name.
+platform::UniqueFd CreateFileBeside(const std::string& path, std::string* tempPath);
+
+// Where a file written for path is to be put: path itself, or the file a
+// symbolic link at path leads to, so the link stays a link.
+std::string ReplaceTarget(const std::string& path);
 
 // A name that opens exactly the file fd refers to, whatever becomes of the
 // name it was opened by ("/proc/self/fd/N"); fallback when the system offers

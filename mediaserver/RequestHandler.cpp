@@ -104,7 +104,17 @@ void CRequestHandler::onGetFileMapName() {
   sendReply(ReqGetFileMapName, names);
 }
 
+bool CRequestHandler::exportRunning() const { return exportTotal_ >= 0 && encoder_->Started(); }
+
 void CRequestHandler::onOpenFiles(const PipeMessage& request) {
+  if (exportRunning()) {
+    // The running export keeps its movies: nothing opened, nothing described.
+    FileOpenReply refused{};
+    refused.file0.timeBaseDen = refused.file1.timeBaseDen = 1;
+    refused.file0.frameRateDen = refused.file1.frameRateDen = 1;
+    sendReply(ReqOpenFiles, refused);
+    return;
+  }
   const FileOpenRequest open = ReadPayload<FileOpenRequest>(request);
   const bool present0 = IsPresent(open.files[0].path);
   const bool present1 = IsPresent(open.files[1].path);
@@ -163,7 +173,8 @@ void CRequestHandler::onSeek(const PipeMessage& request) {
   const Rational64 position = ReadPayload<Rational64>(request);
   SeekReply reply{{0, 0}};
   double fraction = 0.0;
-  if (SeekFraction(position.num, position.den, &fraction)) {
+  // Refused while an export reads the sources picture by picture.
+  if (!exportRunning() && SeekFraction(position.num, position.den, &fraction)) {
     int64_t frames[FILE_NUM] = {0, 0};
     BOOL ok = FALSE;
     if (mode_ == Mode::TwoFile) {
@@ -182,7 +193,7 @@ void CRequestHandler::onSeek(const PipeMessage& request) {
 }
 
 void CRequestHandler::onSetStartOffsets(const PipeMessage& request) {
-  if (mode_ != Mode::TwoFile) return;
+  if (mode_ != Mode::TwoFile || exportRunning()) return;
   const AudioSyncResult offsets = ReadPayload<AudioSyncResult>(request);
   body_->SetStartOffsets(offsets.offsets);
 }
@@ -209,6 +220,10 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
     // nor anything but a regular file: refused before the sources move.
     const std::vector<FileIdentity> sources = body_->OpenFiles();
     ThrowIfZero(OutputPathAllowed(outPath, sources), kWhere, 273);
+    // The export writes MP4 at a size its encoder takes: anything else is
+    // refused now, not after every picture has been encoded.
+    ThrowIfZero(IsMp4OutputPath(outPath), kWhere, 274);
+    ThrowIfZero(EncoderSizeAllowed(params.width, params.height), kWhere, 274);
     // A range that ends before it starts has no pictures to count toward:
     // refused, rather than an export that could never finish.
     const int64_t remaining = std::min(body_->GetFrameCount(0), body_->GetFrameCount(1));
@@ -248,7 +263,8 @@ void CRequestHandler::onExportStart(const PipeMessage& request) {
 void CRequestHandler::onAudioSync() {
   const auto t0 = std::chrono::steady_clock::now();
   int64_t lag = 0;
-  if (mode_ == Mode::TwoFile) {
+  // During an export the answer is the failure's: lag 0.
+  if (mode_ == Mode::TwoFile && !exportRunning()) {
     try {
       FrameFraction rates[FILE_NUM];
       body_->GetFrameRates(rates);
@@ -354,7 +370,9 @@ bool CRequestHandler::finishExport() {
   return finished;
 }
 
-void CRequestHandler::onPlayStart() { body_->PlayStart(); }
+void CRequestHandler::onPlayStart() {
+  if (!exportRunning()) body_->PlayStart();
+}
 
 void CRequestHandler::onPlayNextFrame() {
   // The play layout would overwrite the two pictures of two-file mode.
@@ -362,6 +380,8 @@ void CRequestHandler::onPlayNextFrame() {
   sendReply(ReqPlayNextFrame, PlayNextFrameReply{0});
 }
 
-void CRequestHandler::onPlayResync() { body_->PlayResync(); }
+void CRequestHandler::onPlayResync() {
+  if (!exportRunning()) body_->PlayResync();
+}
 
 void CRequestHandler::onPlayStop() { body_->PlayStop(); }

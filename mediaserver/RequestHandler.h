@@ -52,6 +52,10 @@ class CRequestHandler {
   void onPlayResync();
   void onPlayStop();
 
+  // An export is running: the requests that would move its sources (seeks,
+  // opening movies, playback, synchronisation, start offsets) are refused
+  // and answered as failures.
+  bool exportRunning() const;
   // Ends a running export; false when its file could not be completed.
   bool finishExport();
   void sendReply(int32_t type, const void* record, size_t size);

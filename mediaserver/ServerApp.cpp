@@ -1,6 +1,7 @@
 #include "mediaserver/ServerApp.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "mediaserver/MainThread.h"
 #include "mediaserver/PipeServer.h"
 #include "mediaserver/PipeWriteThread.h"
+#include "mediaserver/ServingEndWatch.h"
 #include "platform/os/Process.h"
 #include "protocol/PipeNames.h"
 #include "protocol/Protocol.h"
@@ -30,7 +32,8 @@ void PrintVersion() {
   std::fflush(stdout);
 }
 
-// Reads requests until the pipe breaks or the client's process ends, handing
+// Reads requests until the pipe breaks, the client's process ends or an end
+// signal comes (watchFd readable), handing
 // each to the main thread and waiting until it has been handled.
 void RequestLoop(CPipeServer& server, CMainThread& main, int watchFd) {
   auto block = std::make_unique<PipeMessage>();
@@ -65,12 +68,18 @@ int RunMediaServer(int argc, char** argv) {
   }
   const DWORD id = ParseProcessId(argv[1]);
   av_log_set_level(AV_LOG_ERROR);
+  // A write beyond the file-size limit is a failed write the export reports,
+  // not the end of the server.
+  std::signal(SIGXFSZ, SIG_IGN);
 
-  // Ends the wait for the client, and the serving, when that process ends.
+  // Ends the wait for the client, and the serving, when that process ends
+  // or an end signal comes; before any thread starts, so none takes the
+  // signals itself.
   platform::ProcessWatch client(static_cast<pid_t>(id <= 0x7FFFFFFFu ? id : 0));
+  CServingEndWatch endWatch(client.fd());
 
   auto server = std::make_unique<CPipeServer>();
-  if (!server->Open(kPipeBaseName, id, client.fd())) return 1;
+  if (!server->Open(kPipeBaseName, id, endWatch.fd())) return 1;
 
   auto writer = std::make_unique<CPipeWriteThread>(server.get());
   writer->Start(0);
@@ -79,7 +88,7 @@ int RunMediaServer(int argc, char** argv) {
   auto filmStrip = std::make_unique<CFilmStlipThread>(static_cast<int>(id), writer.get());
   filmStrip->Start(0);
 
-  RequestLoop(*server, *main, client.fd());
+  RequestLoop(*server, *main, endWatch.fd());
 
   // Stop order: the film strip, the main thread (its reply 0 still goes out
   // through the writer), then the writer.

@@ -1,5 +1,6 @@
 #include "mediaserver/StreamTime.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -65,6 +66,54 @@ int64_t TimeStampToFrame(const AVFormatContext* format, const AVCodecContext* de
   const int64_t ticks = GetStreamDurationTicks(stream, decoder, format);
   if (ticks == kUnknownDuration || ticks <= 0) return 0;
   return TicksToFrames(timeStamp, GetStreamFrameCount(format, decoder, stream), ticks);
+}
+
+namespace {
+
+bool Positive(AVRational r) { return r.num > 0 && r.den > 0; }
+
+// The pictures come at least this much slower than the finest time step
+// allows: the steps are uneven.
+constexpr double kUnevenRatio = 1.25;
+
+void MeasureVideoDuration(AVFormatContext* format, int videoIndex) {
+  AVStream* stream = format->streams[videoIndex];
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) return;
+  if (stream->time_base.num <= 0 || stream->time_base.den <= 0) return;
+  const int64_t start = StreamStartTime(stream);
+  // The last key frame: at or before the container's idea of the end, or
+  // any time far beyond it.
+  int64_t target = INT64_MAX / 2;
+  if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+    target = start + av_rescale_q(format->duration, AV_TIME_BASE_Q, stream->time_base);
+  if (av_seek_frame(format, videoIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
+    av_seek_frame(format, videoIndex, start, AVSEEK_FLAG_BACKWARD);  // then all of it is read
+  AvPacketPtr packet = MakeAvPacket();
+  int64_t end = AV_NOPTS_VALUE;
+  while (packet && av_read_frame(format, packet.get()) >= 0) {
+    if (packet->stream_index == videoIndex) {
+      const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      if (t != AV_NOPTS_VALUE) {
+        const int64_t pictureEnd = t + std::max<int64_t>(packet->duration, 0);
+        if (end == AV_NOPTS_VALUE || pictureEnd > end) end = pictureEnd;
+      }
+    }
+    av_packet_unref(packet.get());
+  }
+  if (end != AV_NOPTS_VALUE && end > start) stream->duration = end - start;
+  av_seek_frame(format, videoIndex, start, AVSEEK_FLAG_BACKWARD);
+}
+
+}  // namespace
+
+void SettleVideoTiming(AVFormatContext* format, int videoIndex) {
+  if (!format || videoIndex < 0 || videoIndex >= static_cast<int>(format->nb_streams)) return;
+  MeasureVideoDuration(format, videoIndex);
+  AVStream* stream = format->streams[videoIndex];
+  const AVRational finest = stream->r_frame_rate;
+  const AVRational average = stream->avg_frame_rate;
+  if (!Positive(average)) return;
+  if (!Positive(finest) || av_q2d(finest) > kUnevenRatio * av_q2d(average)) stream->r_frame_rate = average;
 }
 
 int64_t StreamStartTime(const AVStream* stream) {

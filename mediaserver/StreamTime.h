@@ -46,6 +46,17 @@ int64_t FrameToTimeStamp(const AVFormatContext* format, const AVCodecContext* de
 // duration is 0 or unknown.
 int64_t TimeStampToFrame(const AVFormatContext* format, const AVCodecContext* decoder, int64_t timeStamp,
                          const AVStream* stream);
+// Settles the video stream's timing once it is opened, so frames are counted
+// from the first picture and at the pace of the pictures:
+// - when the stream does not say how long it is, its duration is measured
+//   and stored as the stream's: from its first time stamp to the end of its
+//   last picture, read from the last key frame on (the container's own
+//   duration is not used: some count it from time 0, not from the first
+//   picture). The reader is then left at the start of the file;
+// - when its time steps are uneven, the rate that represents every time
+//   stamp (r_frame_rate) can be many times the rate the pictures come at;
+//   the average rate then stands in as the stream's frame rate.
+void SettleVideoTiming(AVFormatContext* format, int videoIndex);
 // The stream's first time stamp; 0 when unknown.
 int64_t StreamStartTime(const AVStream* stream);
 // Stream (absolute) time stamps: StreamStartTime + relative, and back.

@@ -91,7 +91,9 @@ TEST_F(ExportProtectsSources, AnOutputThatIsAnOpenMovieIsRefused) {
     EXPECT_EQ(ReadPayload<ExportStepResult>(reply).percent, 100);
     EXPECT_EQ(mstest::DecodeMovie(out).frames, 2);
   }
-  EXPECT_EQ(ReadAll(hard), ReadAll(movie1));  // the same file
+  // The finished export replaced the name, not the file: its other name
+  // still holds the earlier movie.
+  EXPECT_EQ(ReadAll(hard), before1);
   ExpectServing();
 }
 

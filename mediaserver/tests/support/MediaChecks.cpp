@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -36,26 +37,6 @@ struct StreamDecoder {
     return avcodec_open2(ctx, codec, nullptr) == 0;
   }
 };
-
-// Makes a fixture with the ffmpeg command beside its place and moves it in,
-// so a test running alongside never sees half a file.
-std::string MakeFixture(const std::string& name, const std::vector<std::string>& args) {
-  const std::filesystem::path dir = qvtest::FixtureDir();
-  const std::string path = (dir / name).string();
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return path;
-  std::filesystem::create_directories(dir, ec);
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + ".mp4";
-  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  argv.push_back(tmp);
-  if (qvtest::RunProgram(argv) != 0) {
-    std::filesystem::remove(tmp, ec);
-    return {};
-  }
-  std::filesystem::rename(tmp, path, ec);
-  return ec ? std::string() : path;
-}
 
 // A 440 Hz tone switched by a chirp (a square wave whose rate rises with time),
 // so no two stretches of its loudness look alike; T is the time in seconds.
@@ -175,6 +156,50 @@ std::string ExifSphericalTags(const std::string& path) {
   std::replace(out.begin(), out.end(), '\n', ' ');
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+std::string MakeFixture(const std::string& name, const std::vector<std::string>& args) {
+  const std::filesystem::path dir = qvtest::FixtureDir();
+  const std::string path = (dir / name).string();
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return path;
+  std::filesystem::create_directories(dir, ec);
+  // The same extension, which picks the container.
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + std::filesystem::path(name).extension().string();
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(tmp);
+  if (qvtest::RunProgram(argv) != 0) {
+    std::filesystem::remove(tmp, ec);
+    return {};
+  }
+  std::filesystem::rename(tmp, path, ec);
+  return ec ? std::string() : path;
+}
+
+std::string JoinedMpegTsMovie() {
+  std::string pieces[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string tone = "sine=frequency=" + std::to_string(440 + 220 * i) + ":sample_rate=48000:duration=2";
+    pieces[i] = MakeFixture("mediaserver-ts-piece" + std::to_string(i) + "-v1.ts",
+                            {"-f",       "lavfi",   "-i",      "testsrc=size=128x128:rate=30:duration=2",
+                             "-f",       "lavfi",   "-i",      tone,
+                             "-c:v",     "libx264", "-preset", "ultrafast",
+                             "-pix_fmt", "yuv420p", "-bf",     "0",
+                             "-c:a",     "aac",     "-ac",     "2"});
+    if (pieces[i].empty()) return {};
+  }
+  const std::filesystem::path path = std::filesystem::path(qvtest::FixtureDir()) / "mediaserver-ts-joined-v1.ts";
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return path.string();
+  const std::string tmp = path.string() + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    for (const std::string& piece : pieces) out << std::ifstream(piece, std::ios::binary).rdbuf();
+    if (!out) return {};
+  }
+  std::filesystem::rename(tmp, path, ec);
+  return ec ? std::string() : path.string();
 }
 
 std::string BeepMovie() {

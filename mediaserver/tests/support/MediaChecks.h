@@ -44,6 +44,16 @@ std::string FirstCameraModel(const std::string& path);
 // as its -s3 output gives them; empty when it fails.
 std::string ExifSphericalTags(const std::string& path);
 
+// Makes a fixture movie with the ffmpeg command (args before the output;
+// the extension of name picks the container), cached in the fixture folder
+// under name. Empty on failure.
+std::string MakeFixture(const std::string& name, const std::vector<std::string>& args);
+
+// Two 2 s MPEG-TS pieces (128 x 128 at 30 fps, a stereo tone; their time
+// stamps both start at the muxer's usual 1.4 s) joined byte for byte, as a
+// recording cut and joined again: halfway, the time stamps start over.
+std::string JoinedMpegTsMovie();
+
 // A 4 s movie at 30 fps, 128 x 128, silent stereo sound but for a 1 kHz beep
 // from 2.0 s to 2.2 s (source frame 60). Made and cached on first use; empty
 // on failure.

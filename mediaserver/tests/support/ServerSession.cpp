@@ -143,6 +143,13 @@ const uint8_t* ServerSession::BodyView() {
   return static_cast<const uint8_t*>(body_->data());
 }
 
+std::unique_ptr<platform::SharedMemory> ServerSession::MapEncoderBlock() {
+  FileMapNames names;
+  if (!FileMaps(&names) || names.entries[1].name[0] == 0) return nullptr;
+  return platform::SharedMemory::Open(names.entries[1].name, names.entries[1].size,
+                                      platform::SharedMemory::Access::ReadWrite);
+}
+
 bool ServerSession::Close() {
   body_.reset();
   if (!Send(ReqClose)) return false;

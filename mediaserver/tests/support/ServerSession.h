@@ -54,6 +54,9 @@ class ServerSession {
 
   // Maps BodyFileMap read-only (after FileMaps answered).
   const uint8_t* BodyView();
+  // Maps EncoderFileMap read-write, where the client draws the export's
+  // pictures; null when the server names none.
+  std::unique_ptr<platform::SharedMemory> MapEncoderBlock();
 
   // Sends ReqClose, reads up to reply 0 and closes the client's ends.
   bool Close();
