@@ -114,11 +114,6 @@ void CBufferQue::Abort() {
   itemAdded.notify_all();
 }
 
-void CBufferQue::ClearAbort() {
-  std::lock_guard<std::mutex> lock(mutex);
-  aborted = false;
-}
-
 int CBufferQue::Count() {
   std::lock_guard<std::mutex> lock(mutex);
   return count;

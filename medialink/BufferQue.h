@@ -58,11 +58,9 @@ class CBufferQue {
   void Wake();
   // Empties the queue; an item in progress of being pushed is dropped.
   void Reset();
-  // Every blocked and later Push returns FALSE, until ClearAbort.
+  // Every blocked and later Push returns FALSE.
   void Abort();
-  void ClearAbort();
   int Count();
-  size_t FrameBytes() const { return frameBytes; }
 
  private:
   void ReleaseHeld();

@@ -33,7 +33,6 @@ class CPresentThread {
   void Stop();
   // Posts WM_MEDIA_CONTROL with MEDIA_PLAY or MEDIA_PAUSE.
   bool Post(WPARAM command);
-  DWORD ThreadId() const { return thread.Id(); }
 
   // The percent reported for a time stamp (100-ns units), clamped to 0..100.
   static int32_t Percent(int64_t timestamp, int32_t durationMs);

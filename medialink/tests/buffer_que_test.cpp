@@ -93,9 +93,6 @@ TEST(BufferQue, WaitsEndOnAnItemAWakeOrAnAbort) {
   std::this_thread::sleep_for(20ms);
   queue.Abort();
   blocked.join();
-  queue.ClearAbort();
-  queue.Reset();
-  EXPECT_TRUE(queue.Push(Picture(6).data(), 16, 4, 4, 0));
 }
 
 // Many pictures through a tiny ring, producer and consumer racing: none is lost,

@@ -19,8 +19,6 @@ class Event {
   void Reset();
   // True when the event was signalled within timeoutMs (INFINITE waits without limit).
   bool Wait(DWORD timeoutMs = INFINITE);
-  // True when signalled now; an auto-reset event is consumed by a true result.
-  bool TryWait() { return Wait(0); }
 
  private:
   std::mutex mutex_;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,13 +15,6 @@ bool CreateNamedMutex(const std::string& name) {
   if (!GetRuntimePath(name, &path)) return false;
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   return fd.valid();
-}
-
-bool NamedMutexExists(const std::string& name) {
-  std::string path;
-  if (!GetRuntimePath(name, &path)) return false;
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void NamedLock::Unlock() {

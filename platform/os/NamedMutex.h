@@ -16,8 +16,6 @@ namespace platform {
 // let a later opener lock a new file and split the mutex.
 bool CreateNamedMutex(const std::string& name);
 
-bool NamedMutexExists(const std::string& name);
-
 // One held lock; released by Unlock or destruction.
 class NamedLock {
  public:

@@ -31,12 +31,4 @@ int64_t TickAdd(int64_t a, int64_t b) { return Saturate(static_cast<__int128>(a)
 
 int64_t TickSub(int64_t a, int64_t b) { return Saturate(static_cast<__int128>(a) - b); }
 
-uint32_t TicksToWaitMs(int64_t ticks) {
-  if (ticks <= 0) return 0;
-  int64_t ms = ticks / kTicksPerMs + (ticks % kTicksPerMs != 0 ? 1 : 0);
-  // 0xFFFFFFFF means "no limit" to a wait; a finite span stays below it.
-  constexpr int64_t kLongest = 0xFFFFFFFEll;
-  return static_cast<uint32_t>(ms > kLongest ? kLongest : ms);
-}
-
 }  // namespace platform

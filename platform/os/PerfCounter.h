@@ -18,11 +18,5 @@ int64_t MulDiv64(int64_t value, int64_t num, int64_t den);
 // a + b and a - b, saturated to the int64 range instead of wrapping.
 int64_t TickAdd(int64_t a, int64_t b);
 int64_t TickSub(int64_t a, int64_t b);
-// A counter reading of a clock with the given frequency turned into 100-ns ticks.
-inline int64_t CounterToTicks(int64_t counter, int64_t frequency) {
-  return MulDiv64(counter, kTicksPerSecond, frequency);
-}
-// Milliseconds for a tick span, rounded up so a wait never ends early; negative spans give 0.
-uint32_t TicksToWaitMs(int64_t ticks);
 
 }  // namespace platform

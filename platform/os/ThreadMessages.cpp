@@ -3,7 +3,6 @@
 #include "platform/os/Thread.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -92,10 +91,6 @@ bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
   return false;
 }
 
-void PostQuitMessage(int exitCode) {
-  PostThreadMessage(GetCurrentThreadId(), WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(exitCode)), 0);
-}
-
 int GetMessage(ThreadMessage* msg) {
   std::shared_ptr<Queue> q = OwnQueue();
   if (!q) return -1;
@@ -118,18 +113,6 @@ bool PeekMessage(ThreadMessage* msg, UINT filterMin, UINT filterMax, bool remove
     return true;
   }
   return false;
-}
-
-bool WaitMessage(DWORD timeoutMs) {
-  std::shared_ptr<Queue> q = OwnQueue();
-  if (!q) return false;
-  std::unique_lock<std::mutex> lock(q->mutex);
-  auto ready = [&] { return !q->entries.empty(); };
-  if (timeoutMs == INFINITE) {
-    q->cond.wait(lock, ready);
-    return true;
-  }
-  return q->cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
 }
 
 void EnsureMessageQueue() {

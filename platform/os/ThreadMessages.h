@@ -26,8 +26,6 @@ DWORD GetCurrentThreadId();
 
 // False when threadId has no open queue; the drop hook has run then.
 bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam, DropHook drop = nullptr);
-// Posts WM_QUIT (wParam = exitCode) to the calling thread.
-void PostQuitMessage(int exitCode);
 
 // Waits without limit for the next message of the calling thread. Returns 0
 // when it is WM_QUIT, 1 for any other message (stored through msg if not NULL).
@@ -35,8 +33,6 @@ int GetMessage(ThreadMessage* msg);
 // Takes (remove) or looks at the oldest message whose id lies in
 // [filterMin, filterMax] (both 0: any). False when there is none.
 bool PeekMessage(ThreadMessage* msg, UINT filterMin, UINT filterMax, bool remove);
-// True when the calling thread's queue holds a message within timeoutMs.
-bool WaitMessage(DWORD timeoutMs = INFINITE);
 // Creates the calling thread's queue if it has none.
 void EnsureMessageQueue();
 // True while threadId has an open queue.

@@ -20,7 +20,6 @@ using HRESULT = std::int32_t;
 
 // Thread messages: the application range starts at 0x8000.
 constexpr UINT WM_QUIT = 0x0012;
-constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;

@@ -27,11 +27,6 @@ void WaitableTimer::SetRelative(int64_t ticks) {
   SetAbsolute(TickAdd(QueryPerformanceCounter(), ticks < 0 ? 0 : ticks));
 }
 
-void WaitableTimer::Cancel() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  armed_ = false;
-}
-
 bool WaitableTimer::Wait(DWORD timeoutMs) {
   const int64_t start = QueryPerformanceCounter();
   const int64_t limit = timeoutMs == INFINITE ? INT64_MAX : TickAdd(start, int64_t{timeoutMs} * kTicksPerMs);

@@ -22,8 +22,6 @@ class WaitableTimer {
   void Set(int64_t dueTick);
   void SetAbsolute(int64_t tick);
   void SetRelative(int64_t ticks);
-  // Disarms; a pending signal stays.
-  void Cancel();
   // True when the timer fired within timeoutMs (INFINITE: without limit; a wait on a
   // timer that is not armed and not signalled then lasts until another thread sets it).
   bool Wait(DWORD timeoutMs = INFINITE);

@@ -18,11 +18,9 @@ using platform::NamedLock;
 
 TEST(NamedMutex, MissingMutexGivesNoLock) {
   qvtest::ScopedRuntimeDir dir;
-  EXPECT_FALSE(platform::NamedMutexExists("M"));
   EXPECT_FALSE(NamedLock::Lock("M").held());
   EXPECT_FALSE(NamedLock::TryLock("M").held());
   ASSERT_TRUE(platform::CreateNamedMutex("M"));
-  EXPECT_TRUE(platform::NamedMutexExists("M"));
   EXPECT_TRUE(NamedLock::Lock("M").held());
 }
 

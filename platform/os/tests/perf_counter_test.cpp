@@ -46,15 +46,6 @@ TEST(PerfCounter, ArithmeticNeverOverflows) {
     EXPECT_EQ(TickAdd(c.a, c.b), c.sum) << c.a << "+" << c.b;
     EXPECT_EQ(TickSub(c.a, c.b), c.diff) << c.a << "-" << c.b;
   }
-
-  struct {
-    int64_t ticks;
-    uint32_t ms;
-  } waits[] = {{-1, 0}, {0, 0}, {1, 1}, {10'000, 1}, {10'001, 2}, {kMax, 0xFFFFFFFEu}};
-  for (const auto& c : waits) EXPECT_EQ(TicksToWaitMs(c.ticks), c.ms) << c.ticks;
-
-  // A 1 MHz counter reading one day in, as ticks.
-  EXPECT_EQ(CounterToTicks(86'400'000'000, 1'000'000), 86'400 * kTicksPerSecond);
 }
 
 TEST(WaitableTimer, RelativeAndAbsoluteDueTimes) {
@@ -81,12 +72,7 @@ TEST(WaitableTimer, RelativeAndAbsoluteDueTimes) {
   EXPECT_FALSE(timer.Wait(20));
 }
 
-TEST(WaitableTimer, CancelDisarmsManualResetStays) {
-  WaitableTimer timer;
-  timer.SetRelative(10 * kTicksPerMs);
-  timer.Cancel();
-  EXPECT_FALSE(timer.Wait(40));
-
+TEST(WaitableTimer, ManualResetStaysSignalled) {
   WaitableTimer manual(true);
   manual.SetRelative(0);
   EXPECT_TRUE(manual.Wait(1000));

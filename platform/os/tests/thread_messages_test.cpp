@@ -40,7 +40,6 @@ TEST(ThreadMessages, PostGetPeekKeepOrderAndFilter) {
   ASSERT_EQ(GetMessage(&m), 1);
   EXPECT_EQ(m.message, WM_APP + 3);
   EXPECT_FALSE(PeekMessage(&m, 0, 0, false));
-  EXPECT_FALSE(WaitMessage(10));
 }
 
 TEST(ThreadMessages, ParametersArePointerSized) {
