@@ -44,16 +44,6 @@
 #include "protocol/BodyFileMap.h"
 #include "renderer/RenderThread.h"
 
-namespace {
-
-CRenderThread* Render() { return CRenderThread::GetInstance(); }
-
-void PostRender(int32_t id, uintptr_t p1 = 0, uintptr_t p2 = 0, uintptr_t p3 = 0, uintptr_t p4 = 0) {
-  views::PostRenderCommand(id, p1, p2, p3, p4);
-}
-
-}  // namespace
-
 CMainFrame::CMainFrame(platform::ui::DocManager* manager)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       platform::ui::MessageTarget(this),
@@ -162,7 +152,7 @@ bool CMainFrame::OnCreateClient() {
   outerSplitter->SetRowInfo(2, 50, 0);
   outerSplitter->setGeometry(rect());
 
-  PostRender(RC_INITIALIZE, previewView->preview.ViewHandle());
+  views::PostRenderCommand(RC_INITIALIZE, previewView->preview.ViewHandle());
   layoutReady = 1;
   return true;
 }
@@ -292,7 +282,7 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_REQUEST_FRAME: RequestFrame(HighWord(msg.lParam), LowWord(msg.lParam)); break;
     case WM_APP_FRAME_READY:
       OnFrameReady(reinterpret_cast<const void*>(msg.wParam));
-      PostRender(RC_MATCH_COLOUR_RENDER);
+      views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
       break;
     case WM_APP_SEEK_START_MARK:
     case WM_APP_SEEK_END_MARK:
@@ -374,7 +364,7 @@ void CMainFrame::Shutdown() {
   shutDown = true;
   if (serverWatch) serverWatch->stop();
   if (mediaCtrl) mediaCtrl->Stop();
-  if (CRenderThread* r = Render()) r->Stop();
+  if (CRenderThread* r = CRenderThread::GetInstance()) r->Stop();
   if (pipeThread) {
     pipeThread->Disconnect();
     pipeThread->Stop();

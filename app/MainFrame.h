@@ -30,7 +30,6 @@ class CSeekBarView;
 }  // namespace controls
 namespace platform {
 class Process;
-class FramelessWindow;
 }  // namespace platform
 namespace platform::ui {
 class DocManager;

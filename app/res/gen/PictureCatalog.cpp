@@ -8,7 +8,7 @@ namespace {
 // Captureless lambdas turn into the plain function pointers of the table.
 #define QV_PIC(body) [](QPainter& p, int w, int h) { body; }
 
-const std::vector<PictureSpec> kCatalog = {
+const std::vector<PictureRecipe> kCatalog = {
     {128, 420, 232, false, QV_PIC(DrawAboutPicture(p, w, h))},
     {129, 100, 28, true, QV_PIC(DrawTextButton(p, w, h, false))},
     {130, 100, 28, true, QV_PIC(DrawTextButton(p, w, h, true))},
@@ -63,18 +63,18 @@ const std::vector<PictureSpec> kCatalog = {
 
 }  // namespace
 
-const std::vector<PictureSpec>& PictureCatalog() { return kCatalog; }
+const std::vector<PictureRecipe>& PictureCatalog() { return kCatalog; }
 
-QImage RenderPicture(const PictureSpec& spec) {
-  QImage image(spec.width, spec.height, spec.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  image.fill(spec.alpha ? QColor(0, 0, 0, 0) : QColor(0, 0, 0));
+QImage RenderPicture(const PictureRecipe& recipe) {
+  QImage image(recipe.width, recipe.height, recipe.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  image.fill(recipe.alpha ? QColor(0, 0, 0, 0) : QColor(0, 0, 0));
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    spec.draw(p, spec.width, spec.height);
+    recipe.draw(p, recipe.width, recipe.height);
   }
   // Stored straight (not premultiplied): the program premultiplies after loading.
-  return spec.alpha ? image.convertToFormat(QImage::Format_ARGB32) : image;
+  return recipe.alpha ? image.convertToFormat(QImage::Format_ARGB32) : image;
 }
 
 QImage RenderAppIcon(int size) {

@@ -9,7 +9,7 @@ class QPainter;
 
 namespace qvgen {
 
-struct PictureSpec {
+struct PictureRecipe {
   int id;
   int width;
   int height;
@@ -18,10 +18,10 @@ struct PictureSpec {
 };
 
 // Every PNG picture, in id order.
-const std::vector<PictureSpec>& PictureCatalog();
+const std::vector<PictureRecipe>& PictureCatalog();
 
 // Renders one picture: a Format_ARGB32 image (alpha) or Format_RGB32 image (no alpha) of the listed size.
-QImage RenderPicture(const PictureSpec& spec);
+QImage RenderPicture(const PictureRecipe& recipe);
 
 // The program icon at a square size (16 or 32), with alpha.
 QImage RenderAppIcon(int size);

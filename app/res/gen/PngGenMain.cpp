@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
   QString qrc;
   QTextStream q(&qrc);
   q << "<RCC>\n  <qresource prefix=\"/png\">\n";
-  for (const qvgen::PictureSpec& spec : qvgen::PictureCatalog()) {
-    const QString name = QString::number(spec.id) + ".png";
-    if (!qvgen::RenderPicture(spec).save(outDir + "/" + name, "PNG")) {
+  for (const qvgen::PictureRecipe& recipe : qvgen::PictureCatalog()) {
+    const QString name = QString::number(recipe.id) + ".png";
+    if (!qvgen::RenderPicture(recipe).save(outDir + "/" + name, "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(outDir + "/" + name));
       return 1;
     }
