@@ -16,15 +16,10 @@ extern "C" {
 #include "kit/QVUException.h"
 #include "mediaserver/PacketQueue.h"
 #include "mediaserver/RunBoth.h"
+#include "mediaserver/ThreadedScale.h"
 #include "platform/os/SharedMemory.h"
 
 #include "mediaserver/FrameDecoderPlay.h"
-
-namespace {
-
-int ConversionThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
-
-}  // namespace
 
 CBodyDecoder::CBodyDecoder(DWORD id) : mapName_(MakeBodyFileMapName(id)) {
   std::string error;
@@ -131,21 +126,8 @@ void CBodyDecoder::convertToRGB(Movie& movie, const char* where, int lineContext
     av_opt_get_int(movie.sws.get(), "src_format", 0, &srcFmt);
   }
   if (!movie.sws || srcW != w || srcH != h || srcFmt != fmt) {
-    movie.sws.reset(sws_alloc_context());
-    SwsContext* c = movie.sws.get();
-    if (!c) ThrowQVUException(where, lineContext, 0);
-    av_opt_set_int(c, "srcw", w, 0);
-    av_opt_set_int(c, "srch", h, 0);
-    av_opt_set_int(c, "src_format", fmt, 0);
-    av_opt_set_int(c, "dstw", w, 0);
-    av_opt_set_int(c, "dsth", h, 0);
-    av_opt_set_int(c, "dst_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(c, "sws_flags", SWS_BICUBIC, 0);
-    av_opt_set_int(c, "threads", ConversionThreads(), 0);
-    if (sws_init_context(c, nullptr, nullptr) < 0) {
-      movie.sws.reset();
-      ThrowQVUException(where, lineContext, 0);
-    }
+    movie.sws = MakeThreadedScale(w, h, fmt, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC);
+    if (!movie.sws) ThrowQVUException(where, lineContext, 0);
   }
   const int rc = sws_scale_frame(movie.sws.get(), movie.rgb.get(), picture);
   if (rc < 0) ThrowQVUException(where, lineScale, rc);
@@ -163,7 +145,7 @@ void CBodyDecoder::clearRecord(uint8_t index) {
   rec.lineSize = 0;
 }
 
-bool CBodyDecoder::copyToBlock(uint8_t index, uint8_t*& cursor) {
+bool CBodyDecoder::placeInBlock(uint8_t index, uint8_t*& cursor, size_t* bytesOut) {
   Movie& movie = files_[index];
   if (!view_ || !movie.rgb) return false;
   const int w = movie.rgbWidth, h = movie.rgbHeight;
@@ -173,7 +155,7 @@ bool CBodyDecoder::copyToBlock(uint8_t index, uint8_t*& cursor) {
   // The picture must fit the room left in the block and its fields.
   if (w <= 0 || h <= 0 || lineSize != w * 4 || w > 0xFFFF || h > 0xFFFF || lineSize > 0xFFFF || at > kBodyFileMapSize ||
       bytes > kBodyFileMapSize - at) {
-    DebugLog("CBodyDecoder::copyToBlock", __LINE__, "picture %dx%d does not fit at %zu\r\n", w, h, at);
+    DebugLog("CBodyDecoder::placeInBlock", __LINE__, "picture %dx%d does not fit at %zu\r\n", w, h, at);
     return false;
   }
   auto* header = reinterpret_cast<BodyFrameHeader*>(view_);
@@ -182,8 +164,8 @@ bool CBodyDecoder::copyToBlock(uint8_t index, uint8_t*& cursor) {
   rec.width = static_cast<uint16_t>(w);
   rec.height = static_cast<uint16_t>(h);
   rec.lineSize = static_cast<uint16_t>(lineSize);
-  std::memcpy(cursor, movie.rgb->data[0], bytes);  // packed rows: one copy
   cursor += bytes;
+  *bytesOut = bytes;
   return true;
 }
 
@@ -192,13 +174,22 @@ int CBodyDecoder::publishPictures(const bool show[FILE_NUM]) {
   if (!view_) return 0;
   uint8_t* cursor = view_ + kBodyHeaderSize;
   int written = 0;
+  size_t bytes[FILE_NUM] = {0, 0};
   for (uint8_t i = 0; i < FILE_NUM; ++i) {
-    if (show[i] && copyToBlock(i, cursor)) {
+    if (show[i] && placeInBlock(i, cursor, &bytes[i])) {
       ++written;
     } else {
+      bytes[i] = 0;
       clearRecord(i);
     }
   }
+  // Packed rows: one copy per picture, the two side by side (the main
+  // program waits for them).
+  auto* header = reinterpret_cast<const BodyFrameHeader*>(view_);
+  auto copy = [&](uint8_t i) {
+    if (bytes[i]) std::memcpy(view_ + header->records[i].offset, files_[i].rgb->data[0], bytes[i]);
+  };
+  RunBoth([&] { copy(1); }, [&] { copy(0); });
   return written;
 }
 

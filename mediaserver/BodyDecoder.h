@@ -124,9 +124,9 @@ class CBodyDecoder {
   // after the other from offset 48, and an empty record for every other movie
   // (and for a picture that would not fit). Returns the number written.
   int publishPictures(const bool show[FILE_NUM]);
-  // Writes record i and the movie's rows at *cursor; FALSE when it would not
-  // fit the block.
-  bool copyToBlock(uint8_t index, uint8_t*& cursor);
+  // Writes record i for the movie's rows at cursor and moves cursor past
+  // them; *bytes receives their size. FALSE when they would not fit the block.
+  bool placeInBlock(uint8_t index, uint8_t*& cursor, size_t* bytes);
   void clearRecord(uint8_t index);
   // The frame (after the start offset) a single-file position shows: 1 for a
   // negative or missing position, the end for 1 and beyond.

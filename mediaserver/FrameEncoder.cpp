@@ -19,6 +19,7 @@ extern "C" {
 #include "mediaserver/MovieFileOpen.h"
 #include "mediaserver/Mp4PostProcess.h"
 #include "mediaserver/PacketQueue.h"
+#include "mediaserver/ThreadedScale.h"
 #include "platform/os/SharedMemory.h"
 #include "protocol/EncoderFileMap.h"
 
@@ -115,6 +116,7 @@ void CFrameEncoder::Close() {
   lastAudioDts_ = AV_NOPTS_VALUE;
   lastAudioEnd_ = 0;
   yuvPicture_.reset();
+  blockPicture_.reset();
   sws_.reset();
   output_.reset();  // closes the file it opened
   width_ = height_ = 0;
@@ -253,9 +255,10 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     yuvPicture_->height = height_;
     yuvPicture_->format = video_->pix_fmt;
     ThrowIfNegative(av_frame_get_buffer(yuvPicture_.get(), 32), kWhere, 192);
-    sws_.reset(sws_getContext(width_, height_, AV_PIX_FMT_BGRA, width_, height_, video_->pix_fmt, SWS_BILINEAR, nullptr,
-                              nullptr, nullptr));
+    sws_ = MakeThreadedScale(width_, height_, AV_PIX_FMT_BGRA, width_, height_, video_->pix_fmt, SWS_BILINEAR);
     ThrowIfZero(sws_.get(), kWhere, 193);
+    blockPicture_ = WrapPackedRows(view_, width_, height_, AV_PIX_FMT_BGRA, width_ * 4);
+    ThrowIfZero(blockPicture_.get(), kWhere, 194);
     started_ = true;
     return TRUE;
   } catch (CQVUException* e) {
@@ -341,17 +344,21 @@ BOOL CFrameEncoder::WriteFrame(int64_t* framesWrittenOut, CAudioPacketQueue* aud
 }
 
 BOOL CFrameEncoder::TakePicture() {
+  if (!CanTake()) return FALSE;
+  // The block is read only while it is converted; the next picture may be
+  // written while this one is being encoded.
+  CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
+  return TakePicture(lock);
+}
+
+BOOL CFrameEncoder::TakePicture(const CFileMapBlocker&) {
   static const char* const kWhere = "CFrameEncoder::WriteFrame";
-  if (!started_ || failed_) return FALSE;
+  if (!CanTake()) return FALSE;
   try {
-    // The block is read only while it is converted; the next picture may be
-    // written while this one is being encoded.
-    CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
     ThrowIfNegative(av_frame_make_writable(yuvPicture_.get()), kWhere, 217);
-    const uint8_t* src[4] = {view_, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {width_ * 4, 0, 0, 0};
-    const int r = sws_scale(sws_.get(), src, srcStride, 0, height_, yuvPicture_->data, yuvPicture_->linesize);
-    if (r <= 0) ThrowQVUException(kWhere, 230, r);
+    // The rows are shared out over threads: the main program waits for this.
+    const int r = sws_scale_frame(sws_.get(), yuvPicture_.get(), blockPicture_.get());
+    if (r < 0) ThrowQVUException(kWhere, 230, r);
     pictureTaken_ = true;
     return TRUE;
   } catch (CQVUException* e) {

@@ -18,6 +18,8 @@
 #include "platform/os/Types.h"
 #include "platform/os/UniqueFd.h"
 
+class CFileMapBlocker;
+
 namespace platform {
 class SharedMemory;
 }
@@ -88,6 +90,10 @@ class CFrameEncoder {
   // to the encoder, then the sound up to its end. Each fails as WriteFrame
   // does; EncodePicture also without a picture taken.
   virtual BOOL TakePicture();
+  // TakePicture for a caller that already holds the block's mutex.
+  virtual BOOL TakePicture(const CFileMapBlocker& held);
+  // Started, and no step has failed: the next picture can be taken.
+  bool CanTake() const { return started_ && !failed_; }
   virtual BOOL EncodePicture(int64_t* framesWrittenOut, CAudioPacketQueue* audio);
   // Drains the encoder, writes the rest of the sound, finishes the file,
   // post-processes it and gives it the output's name. FALSE when not started
@@ -141,6 +147,7 @@ class CFrameEncoder {
   int64_t videoPts_ = 0;
   int64_t framesWritten_ = 0;
   AvFramePtr yuvPicture_;
+  AvFramePtr blockPicture_;  // the block's rows, lent to the conversion
   SwsContextPtr sws_;
   int32_t width_ = 0;
   int32_t height_ = 0;

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kit/FileMapBlocker.h"
 #include "kit/QVUException.h"
 #include "mediaserver/AudioSync.h"
 #include "mediaserver/BodyDecoder.h"
@@ -305,11 +307,13 @@ void CRequestHandler::onExportFrame() {
     sendReply(ReqExportFrame, reply);
     return;
   }
-  // The picture is taken out of the block first; it is encoded once the main
-  // program has its answer, while it draws the next one. A step whose
-  // encoding fails makes the next step fail.
-  if (!encoder_->TakePicture()) {
+  // The main program's next read-back into the encoder block waits on this
+  // lock, so the picture in it can be taken while the main program already
+  // uploads and draws the next pair.
+  std::optional<CFileMapBlocker> pictureLock(std::in_place, FILEMAP_MTX_ENCODER);
+  if (!encoder_->CanTake()) {
     // A failed step is reported, and the progress never counts on after it.
+    pictureLock.reset();
     exportAudio_.Clear();
     reply.percent = exportPercent_;
     sendReply(ReqExportFrame, reply);
@@ -329,7 +333,10 @@ void CRequestHandler::onExportFrame() {
   }
   if (done) {
     // Only a completed file counts as 100 %.
-    if (!encoder_->EncodePicture(nullptr, &exportAudio_)) {
+    const BOOL taken = encoder_->TakePicture(*pictureLock);
+    pictureLock.reset();
+    if (!taken || !encoder_->EncodePicture(nullptr, &exportAudio_)) {
+      exportAudio_.Clear();
       reply.ok = 0;
       reply.percent = exportPercent_;
     } else if (finishExport()) {
@@ -344,10 +351,14 @@ void CRequestHandler::onExportFrame() {
   }
   if (reply.ok) exportPercent_ = reply.percent;
   sendReply(ReqExportFrame, reply);
-  // While the main program uploads and draws, side by side: this picture is
-  // encoded, and the pair after the one just published is decoded. The two
-  // share nothing: the sound the decoding queues is not needed (the encoder
-  // reads it from its source) and is dropped once both are done.
+  // A picture that cannot be taken fails the encoder, and with it the next
+  // step: the failure is answered then.
+  encoder_->TakePicture(*pictureLock);
+  pictureLock.reset();
+  // While the main program draws, side by side: this picture is encoded, and
+  // the pair after the one just published is decoded. The two share nothing:
+  // the sound the decoding queues is not needed (the encoder reads it from
+  // its source) and is dropped once both are done.
   const bool decodeAhead = reply.ok != 0;
   RunBoth([&] { encoder_->EncodePicture(nullptr, nullptr); },
           [&] {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kit/FileMapBlocker.h"
 #include "kit/ModuleVersion.h"
 #include "kit/TextConv.h"
 #include "mediaserver/FilmStripThread.h"
@@ -77,6 +78,11 @@ int RunMediaServer(int argc, char** argv) {
   // signals itself.
   platform::ProcessWatch client(static_cast<pid_t>(id <= 0x7FFFFFFFu ? id : 0));
   CServingEndWatch endWatch(client.fd());
+
+  // The export answers a step before it has taken the picture out of the
+  // encoder block; the block's mutex must exist for that, whichever client
+  // started this server.
+  CreateFileMapMutexes();
 
   auto server = std::make_unique<CPipeServer>();
   if (!server->Open(kPipeBaseName, id, endWatch.fd())) return 1;

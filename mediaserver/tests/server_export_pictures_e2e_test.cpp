@@ -35,8 +35,11 @@ constexpr int kOutH = kLens;
 constexpr int kFrames = 40;
 
 // The client's drawing: both lens pictures of the block side by side. A pair
-// still being written would show here as a torn picture.
+// still being written would show here as a torn picture. The encoder block is
+// written under its mutex, as the renderer's read-back does: the server may
+// still be taking the last picture out of it after its answer.
 void DrawPanorama(const uint8_t* body, uint8_t* encoder) {
+  CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
   const auto* header = reinterpret_cast<const BodyFrameHeader*>(body);
   for (int i = 0; i < 2; ++i) {
     const BodyFrameRecord& r = header->records[i];

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/FileMapBlocker.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
@@ -33,8 +34,10 @@ ExportStartParams ExportParams(const std::string& path, int32_t sound, Rational6
 }
 
 // The picture the main program would draw: a pattern that changes with the
-// step, or all white for a flash.
+// step, or all white for a flash. Written under the block's mutex, as the
+// renderer writes it: the server may still be taking the last picture.
 void DrawPanorama(uint8_t* block, int step, bool flash) {
+  CFileMapBlocker lock(FILEMAP_MTX_ENCODER);
   for (int y = 0; y < kH; ++y) {
     uint8_t* row = block + size_t(y) * kW * 4;
     for (int x = 0; x < kW; ++x) {
