@@ -26,8 +26,12 @@ constexpr float kClearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr uint32_t kLensPass = 5;
 constexpr uint32_t kTexelCopyPass = 6;
 constexpr uint32_t kTexelPlainPass = 7;  // the same with neutral picture effects
-// The lens pass with the picture effects, drawn straight into the panorama.
+// The lens pass with the picture effects, drawn straight into the panorama;
+// the same for lens 0, and for lens 1 where it alone shows. Each is followed
+// by its variant for neutral picture effects (pass + 1).
 constexpr uint32_t kDirectLensPass = 8;
+constexpr uint32_t kDirectLens0Pass = 10;
+constexpr uint32_t kDirectLens1OpaquePass = 12;
 
 }  // namespace
 
@@ -265,10 +269,10 @@ void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens, const Off
 }
 
 void CEqRectExpander::drawRuns(GpuDevice* device, GpuEffect* effect, const std::shared_ptr<GpuBuffer>& mesh,
-                               const std::vector<eqrmesh::StripRange>& runs) {
+                               const std::vector<eqrmesh::StripRange>& runs, uint32_t pass) {
   if (runs.empty()) return;
   // The pass is applied once; the runs differ only in their vertices.
-  if (FAILED(draw(device, effect, mesh, kDirectLensPass, runs[0].count, runs[0].first))) return;
+  if (FAILED(draw(device, effect, mesh, pass, runs[0].count, runs[0].first))) return;
   for (std::size_t k = 1; k < runs.size(); ++k) device->Draw(runs[k].count, runs[k].first);
 }
 
@@ -288,11 +292,14 @@ void CEqRectExpander::drawFrontBackDirect(const RenderContext* ctx, bool split) 
   SetEffectFloat(effect, "saturation", pictureSaturation);
   // Lens 0 leaves alpha 0: the panorama's alpha is lens 1's, as when lens 1's
   // whole image was placed over lens 0.
+  // The passes without the effects where they would change nothing.
+  const uint32_t neutral =
+      pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f ? 1u : 0u;
   setLensVariables(ctx, 0);
   SetEffectFloat(effect, "alpha", 0.0f);
   SetEffectWVP(effect);
   device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
-  drawRuns(device, effect, lensMesh[0], runs.lens0);
+  drawRuns(device, effect, lensMesh[0], runs.lens0, kDirectLens0Pass + neutral);
   setLensVariables(ctx, 1);
   SetEffectFloat(effect, "alpha", 1.0f);
   for (int half = 0; half < 2; ++half) {
@@ -301,9 +308,9 @@ void CEqRectExpander::drawFrontBackDirect(const RenderContext* ctx, bool split) 
     shift.Translation(half == 0 ? 1.0f : -1.0f, 0.0f, 0.0f);
     SetEffectWVP(effect, &shift);
     device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
-    drawRuns(device, effect, lensMesh[1], runs.lens1Opaque[half]);
+    drawRuns(device, effect, lensMesh[1], runs.lens1Opaque[half], kDirectLens1OpaquePass + neutral);
     device->OMSetBlendState(blender, kNoBlendFactor, kSampleMask);
-    drawRuns(device, effect, lensMesh[1], runs.lens1Seam[half]);
+    drawRuns(device, effect, lensMesh[1], runs.lens1Seam[half], kDirectLensPass + neutral);
   }
   SetEffectInt(effect, "alpha_from_angle", 0);
 }

@@ -88,9 +88,10 @@ class CEqRectExpander : public CBaseExpander {
   // cells by the seam (`split`) or whole.
   void drawFrontBackDirect(const RenderContext* ctx, bool split);
   void drawSphereView(const RenderContext* ctx);
-  // Runs of a mesh with the direct lens pass, applied once.
+  // Runs of a mesh with one of the direct lens passes, applied once.
   static void drawRuns(platform::GpuDevice* device, platform::GpuEffect* effect,
-                       const std::shared_ptr<platform::GpuBuffer>& mesh, const std::vector<eqrmesh::StripRange>& runs);
+                       const std::shared_ptr<platform::GpuBuffer>& mesh, const std::vector<eqrmesh::StripRange>& runs,
+                       uint32_t pass);
   void setPreProcSource(platform::GpuEffect* effect, uint8_t lens);
 
   std::shared_ptr<platform::GpuBuffer> lensMesh[2];

@@ -160,6 +160,8 @@ bool ParseEffectSource(const char* text, std::size_t size, EffectSource* out, st
 
 std::string BuildStageSource(const EffectSource& source, std::uint32_t pass, bool vertexStage) {
   std::string s = "#version 330 core\n";
+  // Passes sharing one stage text tell themselves apart by number.
+  s += "#define QV_PASS " + std::to_string(pass) + "\n";
   for (const EffectVariableDecl& v : source.variables) {
     s += "uniform ";
     s += GlslType(v);

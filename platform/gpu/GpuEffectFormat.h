@@ -59,7 +59,7 @@ struct EffectSource {
 // Parses the text; false with a message "line N: ..." when it is not a valid effect.
 bool ParseEffectSource(const char* text, std::size_t size, EffectSource* out, std::string* error);
 
-// The full GLSL of one stage of one pass.
+// The full GLSL of one stage of one pass; QV_PASS is defined as the pass's number.
 std::string BuildStageSource(const EffectSource& source, std::uint32_t pass, bool vertexStage);
 
 }  // namespace platform

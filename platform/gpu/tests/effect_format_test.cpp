@@ -51,7 +51,9 @@ TEST(EffectFormat, ReadsTechniqueInputsVariablesAndSharedBlocks) {
   EXPECT_NE(vs.find("uniform float kernel[9];"), std::string::npos);
   EXPECT_NE(vs.find("in vec3 inPosition;"), std::string::npos);
   EXPECT_NE(vs.find("qvTargetPosition"), std::string::npos);
+  EXPECT_NE(vs.find("#define QV_PASS 2\n"), std::string::npos);
   const std::string fs = platform::BuildStageSource(s, 2, false);
+  EXPECT_NE(fs.find("#define QV_PASS 2\n"), std::string::npos);
   EXPECT_EQ(fs.find("in vec3 inPosition;"), std::string::npos);
   EXPECT_NE(fs.find("twice"), std::string::npos);
 }
