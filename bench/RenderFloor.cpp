@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "renderer/LensModel.h"
 
@@ -177,14 +179,17 @@ HRESULT CRenderFloor::Frame(const uint8_t* lens0, const uint8_t* lens1, uint8_t*
   device_->IASetPrimitiveTopology(GpuTopology::TriangleStrip);
   effect_->GetVariableByName("lens0")->SetResource(lensView_[0]);
   effect_->GetVariableByName("lens1")->SetResource(lensView_[1]);
-  int applied = -1;
-  for (const Rectangle& r : list_) {
-    if (r.pass != applied) {
-      const HRESULT hr = effect_->GetTechniqueByName("Floor")->GetPassByIndex(static_cast<uint32_t>(r.pass))->Apply(0);
-      if (FAILED(hr)) return hr;
-      applied = r.pass;
+  // The rectangles of one pass (the list is sorted by pass) go in one call.
+  for (std::size_t i = 0; i < list_.size();) {
+    const int pass = list_[i].pass;
+    const HRESULT hr = effect_->GetTechniqueByName("Floor")->GetPassByIndex(static_cast<uint32_t>(pass))->Apply(0);
+    if (FAILED(hr)) return hr;
+    std::vector<std::int32_t> starts, counts;
+    for (; i < list_.size() && list_[i].pass == pass; ++i) {
+      starts.push_back(static_cast<std::int32_t>(list_[i].first));
+      counts.push_back(static_cast<std::int32_t>(list_[i].count));
     }
-    device_->Draw(r.count, r.first);
+    device_->DrawRanges(starts.data(), counts.data(), starts.size());
   }
   return device_->ReadPixels(target_, Rect{0, 0, width_, height_}, destination, static_cast<uint32_t>(width_) * 4,
                              capacity);

@@ -271,9 +271,17 @@ void CEqRectExpander::lensPass(const RenderContext* ctx, uint8_t lens, const Off
 void CEqRectExpander::drawRuns(GpuDevice* device, GpuEffect* effect, const std::shared_ptr<GpuBuffer>& mesh,
                                const std::vector<eqrmesh::StripRange>& runs, uint32_t pass) {
   if (runs.empty()) return;
-  // The pass is applied once; the runs differ only in their vertices.
+  // The pass is applied once; the runs differ only in their vertices and go
+  // in one call.
   if (FAILED(draw(device, effect, mesh, pass, runs[0].count, runs[0].first))) return;
-  for (std::size_t k = 1; k < runs.size(); ++k) device->Draw(runs[k].count, runs[k].first);
+  std::vector<int32_t> starts, counts;
+  starts.reserve(runs.size());
+  counts.reserve(runs.size());
+  for (std::size_t k = 1; k < runs.size(); ++k) {
+    starts.push_back(static_cast<int32_t>(runs[k].first));
+    counts.push_back(static_cast<int32_t>(runs[k].count));
+  }
+  device->DrawRanges(starts.data(), counts.data(), starts.size());
 }
 
 void CEqRectExpander::drawFrontBackDirect(const RenderContext* ctx, bool split) {
@@ -293,8 +301,7 @@ void CEqRectExpander::drawFrontBackDirect(const RenderContext* ctx, bool split) 
   // Lens 0 leaves alpha 0: the panorama's alpha is lens 1's, as when lens 1's
   // whole image was placed over lens 0.
   // The passes without the effects where they would change nothing.
-  const uint32_t neutral =
-      pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f ? 1u : 0u;
+  const uint32_t neutral = pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f ? 1u : 0u;
   setLensVariables(ctx, 0);
   SetEffectFloat(effect, "alpha", 0.0f);
   SetEffectWVP(effect);

@@ -468,11 +468,25 @@ void GpuDevice::applyVertexInput() {
 }
 
 void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
+  if (vertexCount == 0 || !prepareDraw()) return;
+  glDrawArrays(drawMode(), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+}
+
+void GpuDevice::DrawRanges(const std::int32_t* starts, const std::int32_t* counts, std::size_t n) {
+  if (n == 0 || starts == nullptr || counts == nullptr || !prepareDraw()) return;
+  glMultiDrawArrays(drawMode(), starts, counts, static_cast<GLsizei>(n));
+}
+
+unsigned GpuDevice::drawMode() const {
+  return state_->topology == GpuTopology::TriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
+}
+
+bool GpuDevice::prepareDraw() {
   thread_.Check();
   State& st = *state_;
-  if (vertexCount == 0 || currentProgram_ == 0) return;
+  if (currentProgram_ == 0) return false;
   bindFramebuffer();
-  if (st.boundFbo == 0) return;  // no target bound: nothing to draw into
+  if (st.boundFbo == 0) return false;  // no target bound: nothing to draw into
   glViewport(st.viewport.x, st.viewport.y, static_cast<GLsizei>(st.viewport.width),
              static_cast<GLsizei>(st.viewport.height));
   glDepthRange(st.viewport.minDepth, st.viewport.maxDepth);
@@ -542,9 +556,7 @@ void GpuDevice::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
   }
 
   applyVertexInput();
-  if (!st.layout || !st.vertexBuffer) return;
-  const GLenum mode = st.topology == GpuTopology::TriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
-  glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+  return st.layout && st.vertexBuffer;
 }
 
 HRESULT GpuDevice::CopyResource(const std::shared_ptr<GpuTexture>& dst, const std::shared_ptr<GpuTexture>& src) {

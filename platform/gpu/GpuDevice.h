@@ -72,6 +72,9 @@ class GpuDevice : public std::enable_shared_from_this<GpuDevice> {
 
   // Draws with the last applied effect pass.
   void Draw(std::uint32_t vertexCount, std::uint32_t startVertex);
+  // Draws `n` vertex ranges (starts[i], counts[i]) in order, as that many
+  // Draw calls would, in one call: the state is set up once.
+  void DrawRanges(const std::int32_t* starts, const std::int32_t* counts, std::size_t n);
 
   // Copies the whole of src into dst (same size); into a staging texture this is the read-back.
   HRESULT CopyResource(const std::shared_ptr<GpuTexture>& dst, const std::shared_ptr<GpuTexture>& src);
@@ -99,6 +102,9 @@ class GpuDevice : public std::enable_shared_from_this<GpuDevice> {
   struct State;
   explicit GpuDevice(std::shared_ptr<GpuContext> context);
   void bindFramebuffer();
+  // Sets every piece of state a draw needs; false when nothing can be drawn.
+  bool prepareDraw();
+  unsigned drawMode() const;
   void applyVertexInput();
 
   std::shared_ptr<GpuContext> context_;

@@ -237,6 +237,53 @@ TEST(GpuDevice, YUpIsTheTopRowAndWindingFollowsTheScreen) {
   EXPECT_TRUE(Lit(picture, 0, FlatScene::kH - 1));
 }
 
+// Ranges drawn in one call are separate strips, as separate draws are: no
+// triangle joins the end of one range to the start of the next.
+TEST(GpuDevice, RangesDrawnInOneCallStaySeparateStrips) {
+  FlatScene s;
+  ASSERT_TRUE(s.device && s.effect && s.layout);
+  // Three quads as four-vertex strips, columns 0-3, 6-9 and 12-15 of the 16.
+  auto column = [](float x0, float x1) { return std::vector<float>{x0, 1, 0, x0, -1, 0, x1, 1, 0, x1, -1, 0}; };
+  std::vector<float> v;
+  for (const auto& c : {column(-1.0f, -0.5f), column(-0.25f, 0.25f), column(0.5f, 1.0f)})
+    v.insert(v.end(), c.begin(), c.end());
+  BufferDesc d;
+  d.byteWidth = static_cast<uint32_t>(v.size() * sizeof(float));
+  std::shared_ptr<GpuBuffer> strips;
+  ASSERT_EQ(s.device->CreateBuffer(d, v.data(), &strips), S_OK);
+
+  s.device->OMSetRenderTargets(s.rtv, nullptr);
+  Viewport vp;
+  vp.width = FlatScene::kW;
+  vp.height = FlatScene::kH;
+  s.device->RSSetViewports(vp);
+  RasterizerDesc none;
+  none.cullMode = GpuCull::None;
+  std::shared_ptr<GpuRasterizerState> rs;
+  ASSERT_EQ(s.device->CreateRasterizerState(none, &rs), S_OK);
+  s.device->RSSetState(rs);
+  const float black[4] = {0, 0, 0, 1};
+  s.device->ClearRenderTargetView(s.rtv, black);
+  const float white[4] = {1, 1, 1, 1};
+  s.effect->GetVariableByName("colour")->AsVector()->SetFloatVector(white);
+  s.device->IASetVertexBuffers(0, strips, 12, 0);
+  s.device->IASetPrimitiveTopology(GpuTopology::TriangleStrip);
+  ASSERT_EQ(s.effect->GetTechniqueByName("T")->GetPassByIndex(0)->Apply(0), S_OK);
+  const int32_t starts[2] = {0, 8};  // the middle quad is left out
+  const int32_t counts[2] = {4, 4};
+  s.device->DrawRanges(starts, counts, 2);
+  std::vector<uint8_t> p(FlatScene::kW * FlatScene::kH * 4);
+  ASSERT_EQ(s.device->ReadPixels(s.target, Rect{0, 0, (int)FlatScene::kW, (int)FlatScene::kH}, p.data(),
+                                 FlatScene::kW * 4, p.size()),
+            S_OK);
+  for (uint32_t y = 0; y < FlatScene::kH; ++y) {
+    for (uint32_t x = 0; x < FlatScene::kW; ++x) {
+      const bool drawn = x < 4 || x >= 12;
+      EXPECT_EQ(Lit(p, x, y), drawn) << x << "," << y;
+    }
+  }
+}
+
 namespace {
 
 // Pass 0 reads only the position; pass 1 shows the vertex colour; pass 2 shows tex0.
