@@ -174,7 +174,9 @@ int DumpPanoramas(const std::string& dir, const std::vector<uint8_t>& lens0, con
 
 // render_bench [frames [noref]] | render_bench dump DIR
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  // Rounds of 60 pictures: shorter ones let a shared machine's noise swing
+  // the wall-time ratio by a tenth from run to run.
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const int threads = static_cast<int>(std::thread::hardware_concurrency());
   if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
 
