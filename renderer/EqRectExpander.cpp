@@ -26,12 +26,11 @@ constexpr float kClearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr uint32_t kLensPass = 5;
 constexpr uint32_t kTexelCopyPass = 6;
 constexpr uint32_t kTexelPlainPass = 7;  // the same with neutral picture effects
-// The lens pass with the picture effects, drawn straight into the panorama;
-// the same for lens 0, and for lens 1 where it alone shows. Each is followed
-// by its variant for neutral picture effects (pass + 1).
+// The lens pass drawn straight into the panorama; the same for lens 0, and
+// for lens 1 where it alone shows.
 constexpr uint32_t kDirectLensPass = 8;
-constexpr uint32_t kDirectLens0Pass = 10;
-constexpr uint32_t kDirectLens1OpaquePass = 12;
+constexpr uint32_t kDirectLens0Pass = 9;
+constexpr uint32_t kDirectLens1OpaquePass = 10;
 
 }  // namespace
 
@@ -295,18 +294,13 @@ void CEqRectExpander::drawFrontBackDirect(const RenderContext* ctx, bool split) 
   vp.height = united.height;
   device->RSSetViewports(vp);
   device->RSSetState(rasterizer);
-  SetEffectFloat(effect, "contrast", pictureContrast);
-  SetEffectFloat(effect, "brightness", pictureBrightness);
-  SetEffectFloat(effect, "saturation", pictureSaturation);
   // Lens 0 leaves alpha 0: the panorama's alpha is lens 1's, as when lens 1's
   // whole image was placed over lens 0.
-  // The passes without the effects where they would change nothing.
-  const uint32_t neutral = pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f ? 1u : 0u;
   setLensVariables(ctx, 0);
   SetEffectFloat(effect, "alpha", 0.0f);
   SetEffectWVP(effect);
   device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
-  drawRuns(device, effect, lensMesh[0], runs.lens0, kDirectLens0Pass + neutral);
+  drawRuns(device, effect, lensMesh[0], runs.lens0, kDirectLens0Pass);
   setLensVariables(ctx, 1);
   SetEffectFloat(effect, "alpha", 1.0f);
   for (int half = 0; half < 2; ++half) {
@@ -315,9 +309,9 @@ void CEqRectExpander::drawFrontBackDirect(const RenderContext* ctx, bool split) 
     shift.Translation(half == 0 ? 1.0f : -1.0f, 0.0f, 0.0f);
     SetEffectWVP(effect, &shift);
     device->OMSetBlendState(nullptr, kNoBlendFactor, kSampleMask);
-    drawRuns(device, effect, lensMesh[1], runs.lens1Opaque[half], kDirectLens1OpaquePass + neutral);
+    drawRuns(device, effect, lensMesh[1], runs.lens1Opaque[half], kDirectLens1OpaquePass);
     device->OMSetBlendState(blender, kNoBlendFactor, kSampleMask);
-    drawRuns(device, effect, lensMesh[1], runs.lens1Seam[half], kDirectLensPass + neutral);
+    drawRuns(device, effect, lensMesh[1], runs.lens1Seam[half], kDirectLensPass);
   }
   SetEffectInt(effect, "alpha_from_angle", 0);
 }
@@ -348,8 +342,10 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
   // Then the placement only moves pixels, by whole pixels: both lenses are
   // unwrapped straight into the panorama instead, the same values up to the
   // rounding of the pre-process targets' bytes. The 3 x 3 filter needs
-  // its neighbours in the lens image and keeps the pre-process targets.
-  if (drawDirect && fb != 0 && pass == 2 && sameSize && united.renderView && lensMesh[0] && lensMesh[1]) {
+  // its neighbours in the lens image and keeps the pre-process targets; so
+  // do the picture effects, which could amplify that rounding beyond 2.
+  const bool neutral = pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f;
+  if (drawDirect && fb != 0 && pass == 2 && neutral && sameSize && united.renderView && lensMesh[0] && lensMesh[1]) {
     // The split by angle holds while both lenses read well inside their
     // pictures up to the seam: near a picture's edge the lens pass hands its
     // weight to the other lens, which may then show where it was hidden.

@@ -126,11 +126,11 @@ class EffectFixture : public ::testing::Test {
 TEST_F(EffectFixture, EveryPassCompilesAndEveryVariableIsThere) {
   GpuEffectTechnique* t = effect->GetTechniqueByName("MyShader");
   ASSERT_TRUE(t->IsValid());
-  for (uint32_t pass = 0; pass <= 13; ++pass) {
+  for (uint32_t pass = 0; pass <= 10; ++pass) {
     EXPECT_TRUE(t->GetPassByIndex(pass)->IsValid()) << pass;
     EXPECT_EQ(t->GetPassByIndex(pass)->Apply(0), S_OK) << pass;
   }
-  EXPECT_FALSE(t->GetPassByIndex(14)->IsValid());
+  EXPECT_FALSE(t->GetPassByIndex(11)->IsValid());
   EXPECT_FALSE(effect->GetTechniqueByName("Other")->IsValid());
   const struct {
     const char* name;

@@ -155,7 +155,9 @@ class SeamBlendGpuTest : public ::testing::Test {
 // fast front-back path's checksums were taken again when it began to draw both
 // lenses straight into the panorama: it differs from the passes through the
 // pre-process targets (which give the earlier checksums) by rounding only, as
-// DirectDrawingDiffersFromThePreProcessPassesByRoundingOnly checks.
+// DirectDrawingDiffersFromThePreProcessPassesByRoundingOnly checks. With
+// picture effects the panorama goes through the pre-process targets again,
+// with the earlier checksum.
 TEST_F(SeamBlendGpuTest, DefaultCalibrationKeepsThePanoramaBytes) {
   enum Effects { kPlain, kShading, kSharpen, kBlur, kColour };
   struct Case {
@@ -178,7 +180,7 @@ TEST_F(SeamBlendGpuTest, DefaultCalibrationKeepsThePanoramaBytes) {
       {EQRECT_SHARP_UD, 0, 200, kBlur, 0x14572f24aa53c54full},
       {EQRECT_SHARP_FB, 0, 200, kBlur, 0xc0a15016e5064217ull},
       {EQRECT_BLEND_UD, 0, 200, kColour, 0x5a732d7383280601ull},
-      {EQRECT_BLEND_FB, 0, 200, kColour, 0x6ee4fe4a85b9d97full},
+      {EQRECT_BLEND_FB, 0, 200, kColour, 0xf9b78a08b43dff76ull},
       {EQRECT_BLEND_UD, 0, 480, kPlain, 0xa5a77725369c20afull},
       {EQRECT_BLEND_FB, 0, 480, kPlain, 0x132658f75005782aull},
       {EQRECT_SHARP_FB, 0, 480, kShading, 0xd197cc4bf3f4f2d7ull},
@@ -308,8 +310,9 @@ TEST_F(SeamBlendGpuTest, ALensWithoutPictureLeavesTheWholeWeightToTheOther) {
 // the passes through the pre-process targets (which drew every panorama before)
 // up to the rounding of those targets' bytes: at most 2 apart in any channel,
 // under 0.5 on average, over the modes, both lens polynomials, lens shading,
-// the picture effects, the 3 x 3 filter, calibrations that keep the seam split
-// by angle and ones that push a lens near its picture's edge.
+// the 3 x 3 filter, calibrations that keep the seam split by angle and ones
+// that push a lens near its picture's edge. With picture effects (which could
+// amplify the rounding) the panorama keeps the pre-process passes' bytes.
 TEST_F(SeamBlendGpuTest, DirectDrawingDiffersFromThePreProcessPassesByRoundingOnly) {
   enum Effects { kPlain, kShading, kSharpen, kColour, kCalibrated, kPushed };
   struct Case {
@@ -369,7 +372,7 @@ TEST_F(SeamBlendGpuTest, DirectDrawingDiffersFromThePreProcessPassesByRoundingOn
       sum[k % 4] += d;
     }
     for (int ch = 0; ch < 4; ++ch) {
-      EXPECT_LE(worst[ch], 2) << "channel " << ch;
+      EXPECT_LE(worst[ch], c.effects == kColour ? 0 : 2) << "channel " << ch;
       EXPECT_LT(sum[ch] / (pano[0].size() / 4), 0.5) << "channel " << ch;
     }
   }
