@@ -1,16 +1,11 @@
 #include "app/core/ProjectFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "app/core/ProjectData.h"
-#include "platform/os/UniqueFd.h"
+#include "platform/os/WholeFile.h"
 
 namespace {
 
@@ -336,38 +331,16 @@ ProjectFileStatus ProjectFile::Parse(std::span<const uint8_t> bytes, ProjectFile
 }
 
 ProjectFileStatus ProjectFile::Load(const std::string& path, ProjectFileRecord* record) {
-  // Not blocking, so a named pipe in place of the file cannot stall the open.
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return ProjectFileStatus::CannotOpen;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return ProjectFileStatus::ReadFailed;
-  if (!S_ISREG(st.st_mode)) return ProjectFileStatus::CannotOpen;
-  if (static_cast<uint64_t>(st.st_size) > kMaxFileSize) return ProjectFileStatus::TooLarge;
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ProjectFileStatus::ReadFailed;
-    got += static_cast<size_t>(n);
+  std::vector<uint8_t> bytes;
+  switch (platform::ReadWholeFile(path, kMaxFileSize, &bytes, nullptr)) {
+    case platform::WholeFileRead::Ok: return Parse(bytes, record);
+    case platform::WholeFileRead::CannotOpen:
+    case platform::WholeFileRead::NotRegular: return ProjectFileStatus::CannotOpen;
+    case platform::WholeFileRead::TooLarge: return ProjectFileStatus::TooLarge;
+    case platform::WholeFileRead::ReadFailed: break;
   }
-  return Parse(bytes, record);
+  return ProjectFileStatus::ReadFailed;
 }
-
-namespace {
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-}  // namespace
 
 ProjectFileStatus ProjectFile::Save(const std::string& path, const ProjectFileRecord& record, int* error) {
   int dummy;
@@ -375,31 +348,6 @@ ProjectFileStatus ProjectFile::Save(const std::string& path, const ProjectFileRe
   err = 0;
   std::vector<uint8_t> bytes;
   if (ProjectFileStatus s = Build(record, &bytes); s != ProjectFileStatus::Ok) return s;
-
-  // A new file in the same folder, so the rename replaces the old one at once.
-  std::string temp;
-  platform::UniqueFd fd;
-  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
-    temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd && errno != EEXIST) break;
-  }
-  if (!fd) {
-    err = errno;
-    return ProjectFileStatus::WriteFailed;
-  }
-  // Replacing a project keeps its permissions.
-  struct stat st {};
-  bool ok = true;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ok = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
-  if (ok) ok = ::close(fd.release()) == 0;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    err = errno;
-    fd.reset();
-    ::unlink(temp.c_str());
-    return ProjectFileStatus::WriteFailed;
-  }
-  return ProjectFileStatus::Ok;
+  return platform::WriteFileReplacing(path, bytes.data(), bytes.size(), &err) ? ProjectFileStatus::Ok
+                                                                              : ProjectFileStatus::WriteFailed;
 }

@@ -1,46 +1,19 @@
 #include "platform/ui/Document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <utility>
 
+#include "platform/os/WholeFile.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/FrameworkTexts.h"
 #include "platform/ui/MessageBox.h"
 
 namespace platform::ui {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  // Closes now, reporting the result (a late write error shows up here).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 QString OpenErrorText(const QString& path, int error) {
   switch (error) {
@@ -167,104 +140,17 @@ void Document::UpdateAllViews(View* sender, intptr_t hint, void* object) {
 }
 
 bool ReadWholeFile(const QString& path, int64_t maxSize, QByteArray& bytes, int& error) {
-  Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = errno;
+  std::vector<uint8_t> data;
+  if (platform::ReadWholeFile(QFile::encodeName(path).toStdString(), uint64_t(std::max<int64_t>(maxSize, 0)), &data,
+                              &error) != WholeFileRead::Ok)
     return false;
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    error = errno;
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-    return false;
-  }
-  if (st.st_size > maxSize) {
-    error = EFBIG;
-    return false;
-  }
-  // Read until the end, whatever the size said: the file may change meanwhile.
-  QByteArray data;
-  data.resize(qsizetype(std::min<int64_t>(maxSize + 1, std::max<int64_t>(st.st_size + 1, 4096))));
-  qsizetype used = 0;
-  for (;;) {
-    if (used == data.size()) {
-      if (used > maxSize) {
-        error = EFBIG;
-        return false;
-      }
-      data.resize(qsizetype(std::min<int64_t>(maxSize + 1, int64_t(data.size()) * 2)));
-    }
-    const ssize_t n = ::read(fd.get(), data.data() + used, size_t(data.size() - used));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    if (n == 0) break;
-    used += n;
-  }
-  if (used > maxSize) {
-    error = EFBIG;
-    return false;
-  }
-  data.resize(used);
-  bytes = std::move(data);
+  bytes = QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
   return true;
 }
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, int& error) {
-  QString target = path;
-  if (QFileInfo(path).isSymLink()) {
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    if (!resolved.isEmpty()) target = resolved;
-  }
-  const QFileInfo info(target);
-  const QString folder = info.absolutePath();
-  struct stat old {};
-  const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
-
-  // A fresh name beside the target, so the rename stays in one file system.
-  std::random_device rd;
-  QString temp;
-  Fd fd;
-  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-    temp =
-        folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-%1").arg(rd(), 8, 16, QLatin1Char('0'));
-    fd = Fd(::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0 && errno != EEXIST) break;
-  }
-  if (fd.get() < 0) {
-    error = errno;
-    return false;
-  }
-  const QByteArray tempName = QFile::encodeName(temp);
-  const auto fail = [&](int e) {
-    error = e;
-    ::unlink(tempName.constData());
-    return false;
-  };
-  if (existed) ::fchmod(fd.get(), old.st_mode & 07777);  // the file keeps its permissions
-  const char* p = bytes.constData();
-  size_t left = size_t(bytes.size());
-  while (left > 0) {
-    const ssize_t n = ::write(fd.get(), p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (!fd.Close()) return fail(errno);
-  if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) return fail(errno);
-  // Make the rename itself durable; a failure here no longer loses anything.
-  Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return true;
+  return platform::WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes.constData(), size_t(bytes.size()),
+                                      &error);
 }
 
 }  // namespace platform::ui

@@ -94,7 +94,8 @@ class Document {
 };
 
 // The whole file, or nothing with the errno of the failure (EFBIG for a file
-// over `maxSize`, EISDIR for a folder).
+// over `maxSize`, EISDIR for a folder, EINVAL for anything else that is not a
+// regular file: a named pipe is refused, never waited on).
 bool ReadWholeFile(const QString& path, int64_t maxSize, QByteArray& bytes, int& error);
 // Writes `bytes` to a temporary file beside `path`, syncs it and renames it
 // over `path` (through a link to the file it names). False with the errno;

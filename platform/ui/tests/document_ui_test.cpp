@@ -124,6 +124,7 @@ TEST_F(DocumentTest, AFailedOpenKeepsDataPathAndModifiedFlag) {
   WriteAll(Path("a.zxvr"), "GOODalpha");
   WriteAll(Path("broken.zxvr"), "BAD!");
   QDir().mkpath(Path("folder.zxvr"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.zxvr")).constData(), 0600), 0);
   ASSERT_NE(manager->OpenDocumentFile(Path("a.zxvr")), nullptr);
   doc->data = "edited";
   doc->SetModifiedFlag();
@@ -137,6 +138,8 @@ TEST_F(DocumentTest, AFailedOpenKeepsDataPathAndModifiedFlag) {
       {"broken", Path("broken.zxvr"), "This project file is broken!"},
       {"missing", Path("none.zxvr"), Path("none.zxvr") + "\nFile not found."},
       {"folder", Path("folder.zxvr"), "Cannot open " + Path("folder.zxvr") + "."},
+      // Refused at once: opening it to read would wait for a writer for ever.
+      {"named pipe", Path("pipe.zxvr"), "Cannot open " + Path("pipe.zxvr") + "."},
   };
   for (const Case& c : cases) {
     boxes.shown.clear();
