@@ -136,15 +136,22 @@ HRESULT CBaseExpander::CreateEffectFromFile(const char* path, GpuDevice* device,
 // ---------------------------------------------------------------------------
 // Drawing helpers.
 
-HRESULT CBaseExpander::draw(GpuDevice* device, GpuEffect* effect, const std::shared_ptr<GpuBuffer>& buffer,
-                            uint32_t pass, uint32_t count, uint32_t first) {
+HRESULT CBaseExpander::applyPass(GpuDevice* device, GpuEffect* effect, const std::shared_ptr<GpuBuffer>& buffer,
+                                 uint32_t pass) {
   if (device == nullptr || effect == nullptr || !buffer) return E_INVALIDARG;
   GpuEffectTechnique* technique = effect->GetTechniqueByName("MyShader");
   if (technique == nullptr || !technique->IsValid()) return E_INVALIDARG;
   device->IASetVertexBuffers(0, buffer, sizeof(ExpanderVertex), 0);
   device->IASetPrimitiveTopology(GpuTopology::TriangleStrip);
   HRESULT hr = technique->GetPassByIndex(pass)->Apply(0);
-  if (!CheckHr(hr, "CBaseExpander::draw", __LINE__)) return hr;
+  CheckHr(hr, "CBaseExpander::draw", __LINE__);
+  return hr;
+}
+
+HRESULT CBaseExpander::draw(GpuDevice* device, GpuEffect* effect, const std::shared_ptr<GpuBuffer>& buffer,
+                            uint32_t pass, uint32_t count, uint32_t first) {
+  const HRESULT hr = applyPass(device, effect, buffer, pass);
+  if (FAILED(hr)) return hr;
   device->Draw(count, first);
   return S_OK;
 }

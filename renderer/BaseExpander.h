@@ -97,6 +97,9 @@ class CBaseExpander {
   // $QV_BIN_DIR/vudazuz.dat when that variable is set.
   static const char* EffectFilePath();
 
+  // Binds `buffer` as a triangle strip and applies `pass`: what every draw of an expander starts with.
+  static HRESULT applyPass(platform::GpuDevice* device, platform::GpuEffect* effect,
+                           const std::shared_ptr<platform::GpuBuffer>& buffer, uint32_t pass);
   // The one drawing routine of all expanders: a triangle strip of `count` vertices from `first`.
   static HRESULT draw(platform::GpuDevice* device, platform::GpuEffect* effect,
                       const std::shared_ptr<platform::GpuBuffer>& buffer, uint32_t pass, uint32_t count,
@@ -128,6 +131,10 @@ class CBaseExpander {
   static bool filterOn;
   static float lensExtraAngle;
   static float lensHalfAngle;
+  // Contrast, brightness and saturation all at 1: the picture effects change nothing.
+  static bool NeutralEffects() {
+    return pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f;
+  }
   // Sets filterOn for a sharpen or blur strength; 0 also restores the identity kernel.
   static bool filterOnFor(float strength);
   // Back to the start values (tests).

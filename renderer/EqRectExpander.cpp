@@ -272,11 +272,11 @@ void CEqRectExpander::drawRuns(GpuDevice* device, GpuEffect* effect, const std::
   if (runs.empty()) return;
   // The pass is applied once; the runs differ only in their vertices and go
   // in one call.
-  if (FAILED(draw(device, effect, mesh, pass, runs[0].count, runs[0].first))) return;
+  if (FAILED(applyPass(device, effect, mesh, pass))) return;
   std::vector<int32_t> starts, counts;
   starts.reserve(runs.size());
   counts.reserve(runs.size());
-  for (std::size_t k = 1; k < runs.size(); ++k) {
+  for (std::size_t k = 0; k < runs.size(); ++k) {
     starts.push_back(static_cast<int32_t>(runs[k].first));
     counts.push_back(static_cast<int32_t>(runs[k].count));
   }
@@ -344,7 +344,7 @@ HRESULT CEqRectExpander::drawPanorama(const RenderContext* ctx, int pass) {
   // rounding of the pre-process targets' bytes. The 3 x 3 filter needs
   // its neighbours in the lens image and keeps the pre-process targets; so
   // do the picture effects, which could amplify that rounding beyond 2.
-  const bool neutral = pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f;
+  const bool neutral = NeutralEffects();
   if (drawDirect && fb != 0 && pass == 2 && neutral && sameSize && united.renderView && lensMesh[0] && lensMesh[1]) {
     // The split by angle holds while both lenses read well inside their
     // pictures up to the seam: near a picture's edge the lens pass hands its
@@ -386,7 +386,7 @@ void CEqRectExpander::drawThroughPreProc(const RenderContext* ctx, int pass, boo
       setUdPlacement(effect, 0);
       draw(device, effect, meshVtx, quadPass, eqrmesh::kQuadVertices);
     } else {
-      const bool neutral = pictureContrast == 1.0f && pictureBrightness == 1.0f && pictureSaturation == 1.0f;
+      const bool neutral = NeutralEffects();
       const uint32_t fbPass = pass == 2 && sameSize ? (neutral ? kTexelPlainPass : kTexelCopyPass) : quadPass;
       const CMatrix z = CompositionDepth();
       SetEffectWVP(effect, &z);

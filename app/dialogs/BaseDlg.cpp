@@ -9,6 +9,12 @@ CBaseDlg::CBaseDlg(QWidget* parent, int width, int height)
 
 CBaseDlg::~CBaseDlg() = default;
 
+void CBaseDlg::CentreOn(const QWidget* owner) {
+  if (!owner) return;
+  const QRect r = owner->frameGeometry();
+  move(r.left() + (r.width() - width()) / 2, r.top() + (r.height() - height()) / 2);
+}
+
 void CBaseDlg::OnAppMessage(platform::ui::AppMessage&) {}
 
 bool CBaseDlg::OnCommand(int id) {

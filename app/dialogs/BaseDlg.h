@@ -38,6 +38,8 @@ class CBaseDlg : public QDialog, public platform::ui::MessageTarget, public plat
   // Ends a modal dialog with `result`; hides and (WA_DeleteOnClose) deletes a
   // modeless one.
   void Finish(int result);
+  // Moves the dialog to the middle of `owner`'s frame; stays put without one.
+  void CentreOn(const QWidget* owner);
 
  private:
   views::TitleDrag drag_;

@@ -83,10 +83,7 @@ CCalibrationDlg::CCalibrationDlg(CQuorvanDoc* doc, QWidget* frame) : CBaseDlg(fr
     tilt_[i] = settings.lens[i].tilt;
     distance_[i] = settings.lens[i].distance;
   }
-  if (frame) {
-    const QRect parent = frame->frameGeometry();
-    move(parent.left() + (parent.width() - kWidth) / 2, parent.top() + (parent.height() - kHeight) / 2);
-  }
+  CentreOn(frame);
 
   for (int i = 0; i < 2; ++i) {
     MakeButton(rollMinus[i], IDB_ROLL_MINUS, IDB_ROLL_MINUS_HOT, kRollMinusRect[i], this, kRollMinusId[i]);

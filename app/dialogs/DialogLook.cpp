@@ -111,7 +111,28 @@ void StyleTextField(QLineEdit& field, const QRect& r, int id) {
 
 void StyleTextField(QPlainTextEdit& field, const QRect& r, int id) {
   field.setFrameShape(QFrame::NoFrame);
+  field.setLineWrapMode(QPlainTextEdit::NoWrap);
+  field.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  field.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  field.setTabChangesFocus(true);
   Style(field, r, id);
+}
+
+void ShowPrivacy(controls::CRadioButton& publicRadio, controls::CRadioButton& privateRadio,
+                 controls::CRadioButton& unlistedRadio, int32_t privacy) {
+  publicRadio.SetCheck(privacy == 0);
+  privateRadio.SetCheck(privacy == 1);
+  unlistedRadio.SetCheck(privacy == 2);
+}
+
+void CreatePrivacyRadios(controls::CRadioButton& publicRadio, controls::CRadioButton& privateRadio,
+                         controls::CRadioButton& unlistedRadio, int top, QWidget* dialog) {
+  CreateRadioButton(publicRadio, platform::ui::LoadString(IDS_PUBLIC), Ltrb(30, top, 130, top + 16), dialog,
+                    IDC_PUBLIC);
+  CreateRadioButton(privateRadio, platform::ui::LoadString(IDS_PRIVATE), Ltrb(130, top, 230, top + 16), dialog,
+                    IDC_PRIVATE);
+  CreateRadioButton(unlistedRadio, platform::ui::LoadString(IDS_UNLISTED), Ltrb(230, top, 330, top + 16), dialog,
+                    IDC_UNLISTED);
 }
 
 }  // namespace dialog_look

@@ -4,6 +4,8 @@
 // made the same way everywhere. Rectangles are client pixels.
 #pragma once
 
+#include <cstdint>
+
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -56,6 +58,13 @@ bool CreateCheckBox(controls::CRadioButton& button, const QRect& r, QWidget* dia
 bool CreateSlider(controls::CSeekBar& bar, const QRect& r, QWidget* dialog, int id, QColor background);
 // A text field: white text of 240 twips (16 pixels) in the Regular face on RGB(40, 40, 40).
 void StyleTextField(QLineEdit& field, const QRect& r, int id);
+// A multi-line field kept to one visible line: no wrapping, no scroll bars, Tab moves on.
 void StyleTextField(QPlainTextEdit& field, const QRect& r, int id);
+// The upload's privacy choice: Public, Private and Unlisted in a row at `top`.
+void CreatePrivacyRadios(controls::CRadioButton& publicRadio, controls::CRadioButton& privateRadio,
+                         controls::CRadioButton& unlistedRadio, int top, QWidget* dialog);
+// Checks the radio of `privacy` (0 public, 1 private, 2 unlisted) and clears the others.
+void ShowPrivacy(controls::CRadioButton& publicRadio, controls::CRadioButton& privateRadio,
+                 controls::CRadioButton& unlistedRadio, int32_t privacy);
 
 }  // namespace dialog_look

@@ -42,10 +42,7 @@ CExportDlg::CExportDlg(const QString& documentPath, const ExportSettings& settin
                        QWidget* parent)
     : CBaseDlg(parent, kWidth, kHeight), minSourceWidth(std::min(sourceSizes[0], sourceSizes[2])), settings_(settings) {
   outputPath = ProposeOutputPath(documentPath, platform::ui::GetProfileString(kSection, kOutputKey));
-  if (parent) {
-    const QRect r = parent->frameGeometry();
-    move(r.left() + (r.width() - kWidth) / 2, r.top() + (r.height() - kHeight) / 2);
-  }
+  CentreOn(parent);
   dialog_look::CreateTextButton(okButton, IDS_OK, Ltrb(300, 420, 400, 448), this, kIdOk);
   dialog_look::CreateCloseButton(closeButton, this);
   dialog_look::CreateTextButton(pathButton, IDS_PATH, Ltrb(290, 90, 390, 118), this, IDC_OUTPUT_BROWSE);
@@ -66,23 +63,13 @@ CExportDlg::CExportDlg(const QString& documentPath, const ExportSettings& settin
   dialog_look::CreateRadioButton(track2Radio, QStringLiteral("Track2"), Ltrb(140, 245, 240, 265), this, IDC_TRACK2);
   uploadCheck.Create({platform::ui::LoadString(IDS_UPLOAD_TO_YOUTUBE), kBoxBackground, IDB_CHECK_ON, IDB_CHECK_OFF},
                      Ltrb(100, 284, 300, 304), this, IDC_UPLOAD_ENABLE);
-  for (QPlainTextEdit* field : {&titleField, &descriptionField}) {
-    field->setParent(this);
-    field->setLineWrapMode(QPlainTextEdit::NoWrap);
-    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setTabChangesFocus(true);
-  }
+  titleField.setParent(this);
+  descriptionField.setParent(this);
   outputField.setParent(this);
   dialog_look::StyleTextField(outputField, Ltrb(30, 90, 280, 118), IDC_OUTPUT_PATH);
   dialog_look::StyleTextField(titleField, Ltrb(130, 315, 380, 345), IDC_TITLE);
   dialog_look::StyleTextField(descriptionField, Ltrb(130, 355, 380, 385), IDC_DESCRIPTION);
-  dialog_look::CreateRadioButton(publicRadio, platform::ui::LoadString(IDS_PUBLIC), Ltrb(30, 395, 130, 411), this,
-                                 IDC_PUBLIC);
-  dialog_look::CreateRadioButton(privateRadio, platform::ui::LoadString(IDS_PRIVATE), Ltrb(130, 395, 230, 411), this,
-                                 IDC_PRIVATE);
-  dialog_look::CreateRadioButton(unlistedRadio, platform::ui::LoadString(IDS_UNLISTED), Ltrb(230, 395, 330, 411), this,
-                                 IDC_UNLISTED);
+  dialog_look::CreatePrivacyRadios(publicRadio, privateRadio, unlistedRadio, 395, this);
   if (LoadPngResource(logo_, IDB_VIDEO_SITE_LOGO)) PremultiplyAlpha(logo_);
 
   // A stored "no sound" shows Track2, and ticking the box then gives Track2:
@@ -128,9 +115,7 @@ void CExportDlg::SetTrack(int32_t track) {
 
 void CExportDlg::SetPrivacy(int32_t privacy) {
   privacyChoice = privacy;
-  publicRadio.SetCheck(privacy == 0);
-  privateRadio.SetCheck(privacy == 1);
-  unlistedRadio.SetCheck(privacy == 2);
+  dialog_look::ShowPrivacy(publicRadio, privateRadio, unlistedRadio, privacy);
 }
 
 bool CExportDlg::OnCommand(int id) {

@@ -14,10 +14,7 @@ using dialog_look::Ltrb;
 
 CExportProgress::CExportProgress(QWidget* frame, const QString& name)
     : CBaseDlg(frame, kWidth, kHeight), outputFileName(name), memory_(kWidth, kHeight, QImage::Format_RGB32) {
-  if (frame) {
-    const QRect r = frame->frameGeometry();
-    move(r.left() + (r.width() - kWidth) / 2, r.top() + (r.height() - kHeight) / 2);
-  }
+  CentreOn(frame);
   dialog_look::CreateTextButton(button, IDS_CANCEL, Ltrb(290, 160, 390, 188), this, IDC_PROGRESS_BUTTON);
   setModal(false);
   show();

@@ -11,30 +11,17 @@
 using dialog_look::Ltrb;
 
 CUploadDlg::CUploadDlg(QWidget* owner) : CBaseDlg(owner ? owner : QApplication::activeWindow(), kWidth, kHeight) {
-  QWidget* o = parentWidget();
-  if (o) {
-    const QRect r = o->frameGeometry();
-    move(r.left() + (r.width() - kWidth) / 2, r.top() + (r.height() - kHeight) / 2);
-  } else {
+  if (parentWidget())
+    CentreOn(parentWidget());
+  else
     move(0, 0);
-  }
   dialog_look::CreateTextButton(okButton, IDS_OK, Ltrb(300, 181, 400, 209), this, kIdOk);
   dialog_look::CreateCloseButton(closeButton, this);
-  for (QPlainTextEdit* field : {&titleField, &descriptionField}) {
-    field->setParent(this);
-    field->setLineWrapMode(QPlainTextEdit::NoWrap);
-    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setTabChangesFocus(true);
-  }
+  titleField.setParent(this);
+  descriptionField.setParent(this);
   dialog_look::StyleTextField(titleField, Ltrb(130, 75, 380, 105), IDC_TITLE);
   dialog_look::StyleTextField(descriptionField, Ltrb(130, 115, 380, 145), IDC_DESCRIPTION);
-  dialog_look::CreateRadioButton(publicRadio, platform::ui::LoadString(IDS_PUBLIC), Ltrb(30, 155, 130, 171), this,
-                                 IDC_PUBLIC);
-  dialog_look::CreateRadioButton(privateRadio, platform::ui::LoadString(IDS_PRIVATE), Ltrb(130, 155, 230, 171), this,
-                                 IDC_PRIVATE);
-  dialog_look::CreateRadioButton(unlistedRadio, platform::ui::LoadString(IDS_UNLISTED), Ltrb(230, 155, 330, 171), this,
-                                 IDC_UNLISTED);
+  dialog_look::CreatePrivacyRadios(publicRadio, privateRadio, unlistedRadio, 155, this);
   SetPrivacy(0);
   if (LoadPngResource(logo_, IDB_VIDEO_SITE_LOGO)) PremultiplyAlpha(logo_);
   titleField.setFocus();
@@ -44,9 +31,7 @@ CUploadDlg::~CUploadDlg() = default;
 
 void CUploadDlg::SetPrivacy(int32_t privacy) {
   uploadPrivacy = privacy;
-  publicRadio.SetCheck(privacy == 0);
-  privateRadio.SetCheck(privacy == 1);
-  unlistedRadio.SetCheck(privacy == 2);
+  dialog_look::ShowPrivacy(publicRadio, privateRadio, unlistedRadio, privacy);
 }
 
 bool CUploadDlg::OnCommand(int id) {
