@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/ExportRun.h"
 #include "medialink/MediaOwner.h"
 #include "medialink/RenderThreadSink.h"
 #include "platform/ui/Command.h"
@@ -75,6 +76,12 @@ class CMainFrame : public QWidget,
   // The server's process id (0 when none was started).
   int ServerPid() const;
   bool ExportRunning() const { return exportProgress != nullptr; }
+  // The media server ended while the program runs: nothing that needs it is
+  // offered any more; the project can still be saved.
+  bool ServerLost() const { return serverLost; }
+  // Ends the program as closing the window does, without the question about
+  // saving (nobody may be there to answer it): for an end signal.
+  void EndOnSignal();
 
   // The pipe-manage thread's callback: copies and posts, nothing else.
   static void OnPipeEvent(unsigned type, void* data, void* user);
@@ -175,11 +182,16 @@ class CMainFrame : public QWidget,
   void StartExport(const std::string& path);
   void ExportStep(const ExportFrameData* data, bool first);
   void FailExport();
+  // Ends the running export, if any (its progress window goes); true when one ran.
+  bool CloseExportRun();
+  // Once the server has ended: removes what held the output's name for a
+  // run that did not complete.
   void RemoveExportLeftover();
-  // Ends a running export with the window; returns the output to remove once
-  // the server has ended.
-  std::string AbandonExport();
-  static void RemoveAbandonedExport(const std::string& path);
+  // The server has ended or dropped its pipes: it is reaped, its shared blocks
+  // removed, a running export fails, and the user is told.
+  void OnServerLost();
+  // Whether the server can take requests; tells the user when it cannot.
+  bool ServerUsable();
 
   platform::ui::DocManager* docManager;
   controls::CFlatSplitterWnd* outerSplitter = nullptr;
@@ -195,12 +207,12 @@ class CMainFrame : public QWidget,
   CRenderThreadSink renderSink;
   std::unique_ptr<CMediaCtrl> mediaCtrl;
   CExportProgress* exportProgress = nullptr;
-  int32_t exportRepliesOwed = 0;  // export answers the server still owes
-  bool exportFailed = false;
-  std::string exportLeftover;  // an unfinished output, removed once the server is done with it
+  CExportRun exportRun;
   controls::CProcessing* processing = nullptr;
   bool connected = false;
   bool connectFailed = false;
   bool shutDown = false;
+  bool serverLost = false;
+  bool endingOnSignal = false;
   class QTimer* serverWatch = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "protocol/MovieInfo.h"
 
 void CMainFrame::OpenMovies(const QString& movieA, const QString& movieB) {
+  if (!ServerUsable()) return;
   // The dialogs edit the project that is about to be replaced.
   CloseModelessDialogs();
   StopPlayback();

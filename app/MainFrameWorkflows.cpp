@@ -52,7 +52,7 @@ void CMainFrame::OnOpenSources() {
   StopPlayback();
   EnableControls(false);
   CQuorvanDoc* doc = GetDocument();
-  if (!doc) return;
+  if (!doc || !ServerUsable()) return;
   FileOpenRequest request{};
   FileOpenEntry* entries[2] = {&request.files[0], &request.files[1]};
   for (int i = 0; i < 2; ++i) {
@@ -132,8 +132,11 @@ bool CMainFrame::SendFrameBuffers(const void* view) {
 
 void CMainFrame::EnableControls(bool enable) {
   CQuorvanDoc* doc = GetDocument();
-  if (previewView) previewView->ShowControlsForMode(enable, doc && doc->viewMode);
-  if (leftView) leftView->EnableControls(enable);
+  // Without the server the panels' controls stay off; the menus (saving, the
+  // window's buttons) still work.
+  const bool panels = enable && !serverLost;
+  if (previewView) previewView->ShowControlsForMode(panels, doc && doc->viewMode);
+  if (leftView) leftView->EnableControls(panels);
   if (menuView) {
     for (QWidget* button :
          {static_cast<QWidget*>(&menuView->closeButton), static_cast<QWidget*>(&menuView->maximizeButton),
@@ -171,6 +174,7 @@ void CMainFrame::ApplyEffectSettings() {
 }
 
 void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
+  if (serverLost) return;
   if (requestInFlight) {
     pendingPosition = position;
     pendingRange = range;
@@ -207,6 +211,7 @@ void CMainFrame::OnCutMarkMoved(bool start, uint16_t position, uint16_t range) {
 }
 
 void CMainFrame::OnAudioSyncRequest() {
+  if (!ServerUsable()) return;
   if (!processing) {
     processing = new controls::CProcessing();
     // The overlay is our child: it takes our whole area in our own
@@ -216,7 +221,10 @@ void CMainFrame::OnAudioSyncRequest() {
       processing = nullptr;
     }
   }
-  pipeThread->AudioSync();
+  if (!pipeThread->AudioSync()) {
+    delete processing;
+    processing = nullptr;
+  }
 }
 
 void CMainFrame::OnSyncResult(const AudioSyncResult& result) {
@@ -260,7 +268,7 @@ void CMainFrame::OnResetView() { views::PostRenderCommand(RC_RESET_VIEW); }
 
 void CMainFrame::OnPlayPause(int button) {
   CQuorvanDoc* doc = GetDocument();
-  if (!doc || !doc->viewMode || !mediaCtrl || mediaCtrl->GetThreadId() == 0) return;
+  if (!doc || !doc->viewMode || !mediaCtrl || mediaCtrl->GetThreadId() == 0 || !ServerUsable()) return;
   if (button == 0) mediaCtrl->Play();
   if (button == 1) mediaCtrl->Pause();
 }

@@ -1,5 +1,6 @@
 #include "app/QuorvanApp.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -34,6 +35,7 @@ CQuorvanApp::CQuorvanApp() {
 }
 
 CQuorvanApp::~CQuorvanApp() {
+  endSignals.reset();
   // The frame goes first: it stops the media link and ends the server.
   frame.reset();
   platform::ui::SetAppCommandTarget(nullptr);
@@ -57,6 +59,13 @@ bool CQuorvanApp::InitInstance(const QStringList& arguments) {
   platform::ui::SetAppCommandTarget(this);
   platform::ui::SetAppName(docTemplate.windowTitle);
 
+  endSignals = std::make_unique<platform::ui::EndSignals>([this](int) {
+    if (frame && frame->isVisible()) {
+      frame->EndOnSignal();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  });
   frame = std::make_unique<CMainFrame>(docManager.get());
   if (!frame->Create()) return false;
   docManager->SetFrame(frame.get());
