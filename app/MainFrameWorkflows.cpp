@@ -95,6 +95,9 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
       source.frameRate = {results[i]->frameRateNum, results[i]->frameRateDen};
       doc->SetSourceInfo(source, i);
     }
+    // Only now are the lengths known: a cut from a project file is brought
+    // inside the movies before the marks are shown or anything is exported.
+    doc->FitCutToSources();
     doc->UpdateAllViews(nullptr, 1);
     UpdateViews(1);
     if (doc->viewMode) StartPlayback();

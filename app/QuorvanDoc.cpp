@@ -50,6 +50,8 @@ void CQuorvanDoc::SetCutPosition(bool start, uint16_t position, uint16_t range) 
   if (ApplyCutPosition(projectData, start, position, range)) Touch();
 }
 
+bool CQuorvanDoc::FitCutToSources() { return ::FitCutToSources(projectData); }
+
 void CQuorvanDoc::SetLayout(int32_t layout) {
   if (projectData.layout == layout) return;
   projectData.layout = layout;
