@@ -331,6 +331,26 @@ TEST_F(PipeClientTest, ShutdownIsBounded) {
   }
 }
 
+// A server that drops an established connection is reported once; a
+// connection the client closes itself is not.
+TEST_F(PipeClientTest, AServerThatGoesAwayIsReportedOnce) {
+  Connect();
+  server->Drop();
+  ASSERT_TRUE(events.WaitCount(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // nothing more may follow
+  auto e = events.Events();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].type, PIPE_EV_SERVER_LOST);
+  server.reset();
+
+  events.Clear();
+  Connect();
+  pipe.Disconnect();
+  EXPECT_TRUE(server->WaitEnded());
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_TRUE(events.Events().empty()) << "a close of our own is no loss";
+}
+
 TEST_F(PipeClientTest, SetCallbackSwapsTheOwnerAtOnce) {
   Connect();
   EventRecorder other;
