@@ -128,7 +128,7 @@ bool CMainFrame::StartMediaServer(uint32_t processId) {
   serverProcess = platform::Process::Spawn(program.toStdString(), {std::to_string(processId)}, &error,
                                            platform::Process::Group::Own);
   if (!serverProcess) {
-    DebugLog(__func__, __LINE__, "media server not started: %s", error.c_str());
+    DebugLog("CMainFrame::StartMediaServer", __LINE__, "media server not started: %s\r\n", error.c_str());
     return false;
   }
   return true;
@@ -362,7 +362,7 @@ void CMainFrame::OnServerLost() {
   connected = false;
   int status = 0;
   if (serverProcess && !serverProcess->IsAlive()) serverProcess->Wait(0, &status);
-  DebugLog(__func__, __LINE__, "media server lost (status %d)\n", status);
+  DebugLog("CMainFrame::OnServerLost", __LINE__, "media server lost (status %d)\r\n", status);
   // A server that dropped its pipes is of no use even if it still runs.
   EndServer();
   // It cannot remove its blocks any more; they are named after this process.
@@ -394,7 +394,7 @@ bool CMainFrame::ServerUsable() {
 void CMainFrame::EndServer() {
   if (!serverProcess) return;
   if (!serverProcess->Wait(kServerExitGraceMs)) {
-    DebugLog(__func__, __LINE__, "media server did not end; ending it");
+    DebugLog("CMainFrame::EndServer", __LINE__, "media server did not end; ending it\r\n");
     serverProcess->Kill(SIGTERM);
     if (!serverProcess->Wait(1000)) {
       serverProcess->Kill(SIGKILL);

@@ -166,7 +166,8 @@ void CMainFrame::RemoveExportLeftover() {
   // Only once nothing writes the output any more: the server has ended.
   if (!exportRun.IsLeftover(StampOf(outputPath))) return;
   if (::unlink(outputPath.c_str()) != 0 && errno != ENOENT) {
-    DebugLog(__func__, __LINE__, "unfinished export %s not removed (errno %d)\n", outputPath.c_str(), errno);
+    DebugLog("CMainFrame::RemoveExportLeftover", __LINE__, "unfinished export %s not removed (errno %d)\r\n",
+             outputPath.c_str(), errno);
     Tell(IDS_EXPORT_LEFT_UNFINISHED, QString::fromStdString(outputPath));
   }
 }
@@ -197,7 +198,7 @@ bool CMainFrame::LaunchUploader(const std::string& path, const std::string& titl
     if (!ok) ::unlink(ticket.c_str());
   }
   if (!ok) {
-    DebugLog(__func__, __LINE__, "upload not started: %s", error.c_str());
+    DebugLog("CMainFrame::LaunchUploader", __LINE__, "upload not started: %s\r\n", error.c_str());
     Tell(IDS_UPLOAD_NOT_STARTED, QString::fromStdString(error));
   }
   return ok;
