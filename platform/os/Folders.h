@@ -9,6 +9,9 @@ namespace platform {
 std::string ProgramFolder();
 // The full path of the running program; empty if it cannot be read.
 std::string ProgramPath();
+// The running program's file name without its extension ("Quorvan"); empty if
+// the path cannot be read. It names the application and its profile.
+std::string ProgramName();
 // XDG_DOCUMENTS_DIR when set, else $HOME/Documents (HOME from the password
 // database when unset).
 std::string DocumentsFolder();

@@ -37,6 +37,7 @@ TEST(Folders, ProgramFolderHoldsThisProgram) {
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder[0], '/');
   EXPECT_EQ(ProgramPath(), folder + "/platform_os_folders_test");
+  EXPECT_EQ(ProgramName(), "platform_os_folders_test");
   EXPECT_EQ(access(ProgramPath().c_str(), X_OK), 0);
 }
 
