@@ -3,7 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <optional>
 #include <vector>
+
+#include "platform/os/UserDirs.h"
 
 namespace platform {
 
@@ -56,9 +59,8 @@ std::string ProgramName() {
 }
 
 std::string DocumentsFolder() {
-  const char* docs = std::getenv("XDG_DOCUMENTS_DIR");
-  if (docs && *docs) return WithoutTrailingSlash(docs);
-  std::string home = HomeFolder();
+  const std::string home = HomeFolder();
+  if (std::optional<std::string> named = UserDir("XDG_DOCUMENTS_DIR", home)) return *named;
   if (home.empty()) return TempFolder();  // no home at all: somewhere writable
   return home == "/" ? "/Documents" : home + "/Documents";
 }
