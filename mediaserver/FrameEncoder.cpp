@@ -453,3 +453,15 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
   keep_.clear();
   return ok;
 }
+
+BOOL CFrameEncoder::Discard(CAudioPacketQueue* audio) {
+  if (audio) audio->Clear();
+  if (!started_) return FALSE;
+  started_ = false;
+  // Whatever the output buffers still hold goes to the file that is dropped.
+  Close();
+  discardFile();
+  outPath_.clear();
+  keep_.clear();
+  return TRUE;
+}

@@ -75,8 +75,8 @@ class CFrameEncoder {
   // to a new file in the output's folder that has no name (CPendingFile) and
   // takes the output's name only once it is complete (End); until then the
   // name holds what was there, or an empty file made for it, which a failed
-  // export removes again. FALSE (logged, encoder idle) on any failure, also
-  // while started.
+  // or discarded export removes again. FALSE (logged, encoder idle) on any
+  // failure, also while started.
   virtual BOOL Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
                      const EncoderAudioSource* source = nullptr, const std::vector<FileIdentity>* keep = nullptr);
   // Encodes the picture now in the block, then the sound up to its end time,
@@ -104,6 +104,11 @@ class CFrameEncoder {
   // or taken meanwhile (the client dropping a cancelled export) is dropped
   // too.
   virtual BOOL End(CAudioPacketQueue* audio);
+  // Ends the export without a movie: nothing more is written, the file
+  // being written is dropped and the empty file the start made under the
+  // output's name removed; a file that was there stays as it was. FALSE
+  // when not started.
+  virtual BOOL Discard(CAudioPacketQueue* audio);
   virtual void GetMapName(char* dst, size_t dstSize) const;
 
   // The block's view (read-write in this process); NULL without a block.
