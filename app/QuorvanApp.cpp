@@ -13,7 +13,6 @@
 #include "kit/FileMapBlocker.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/DocManager.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/Profile.h"
 #include "platform/ui/StringTable.h"
 #include "renderer/RenderThread.h"
@@ -57,7 +56,6 @@ bool CQuorvanApp::InitInstance(const QStringList& arguments) {
   const auto docTemplate = platform::ui::DocTemplate::FromString(platform::ui::LoadString(IDR_MAINFRAME));
   docManager = std::make_unique<CQVDocManager>(docTemplate, std::make_unique<CQuorvanDoc>());
   platform::ui::SetAppCommandTarget(this);
-  platform::ui::SetAppName(docTemplate.windowTitle);
 
   endSignals = std::make_unique<platform::ui::EndSignals>([this](int) {
     if (frame && frame->isVisible()) {

@@ -382,8 +382,8 @@ void CPipeManageThread::onExportFrameComplete(int32_t ok, int32_t percent) {
 }
 
 void CPipeManageThread::onExportEnd(bool discard) {
-  const int32_t flag = discard ? 1 : 0;
-  WriteRequest(ReqExportEnd, &flag, sizeof flag);
+  const ExportEndParams params{discard ? 1 : 0};
+  WriteRequest(ReqExportEnd, &params, sizeof params);
 }
 void CPipeManageThread::onPlayStart() { WriteRequest(ReqPlayStart); }
 void CPipeManageThread::onPlayStop() { WriteRequest(ReqPlayStop); }

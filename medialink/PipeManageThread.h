@@ -46,6 +46,8 @@ class CPipeManageThread : public CThreadBase {
   BOOL Seek(uint16_t num, uint16_t den);
   BOOL ExportStart(const ExportStartParams* params);
   BOOL ExportFrame();
+  // Ends the export: the movie is finished with the pictures it has, or with
+  // discard dropped, leaving what was under the output's name as it was.
   BOOL ExportEnd(bool discard = false);
   BOOL AudioSync();
   BOOL SetStartOffsets(const AudioSyncResult* offsets);

@@ -46,7 +46,7 @@ class CRequestHandler {
   void onExportStart(const PipeMessage& request);
   void onAudioSync();
   void onExportFrame();
-  void onExportEnd();
+  void onExportEnd(const PipeMessage& request);
   void onPlayStart();
   void onPlayNextFrame();
   void onPlayResync();
@@ -58,6 +58,8 @@ class CRequestHandler {
   bool exportRunning() const;
   // Ends a running export; false when its file could not be completed.
   bool finishExport();
+  // Ends a running export without a movie (the output as it was).
+  void discardExport();
   void sendReply(int32_t type, const void* record, size_t size);
   template <class T>
   void sendReply(int32_t type, const T& record) {

@@ -159,6 +159,7 @@ TEST_F(PipeClientTest, RequestTable) {
       {"AudioSync", [&] { return pipe.AudioSync(); }, ReqAudioSync, {}},
       {"ExportFrame", [&] { return pipe.ExportFrame(); }, ReqExportFrame, {}},
       {"ExportEnd", [&] { return pipe.ExportEnd(); }, ReqExportEnd, {}},
+      {"ExportEnd discard", [&] { return pipe.ExportEnd(true); }, ReqExportEnd, Bytes(ExportEndParams{1})},
       {"PlayStart", [&] { return pipe.PlayStart(); }, ReqPlayStart, {}},
       {"PlayNextFrame", [&] { return pipe.PlayNextFrame(); }, ReqPlayNextFrame, {}},
       {"PlayPause", [&] { return pipe.PlayPause(); }, ReqPlayNextFrame, {}},

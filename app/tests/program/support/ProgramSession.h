@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,7 +75,9 @@ class ProgramSession {
   // File > Open Movies, the two movies picked with the dialog's browse
   // buttons (b empty: one movie), OK. True once the server has opened them
   // and every view shows a picture.
-  bool OpenMovies(const std::string& a, const std::string& b) {
+  // `beforeOk`, when given, sees the dialog once it has enabled OK.
+  bool OpenMovies(const std::string& a, const std::string& b,
+                  const std::function<void(COpenVideoDlg*)>& beforeOk = nullptr) {
     choosers.Answer(QString::fromStdString(a));
     if (!b.empty()) choosers.Answer(QString::fromStdString(b));
     bool okPressed = false;
@@ -86,6 +89,7 @@ class ProgramSession {
         Click(&dlg->closeButton);
         return;
       }
+      if (beforeOk) beforeOk(dlg);
       Click(&dlg->okButton);
       okPressed = true;
     });
