@@ -57,7 +57,7 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   const uint32_t type = static_cast<uint32_t>(request.type);
   if (type > static_cast<uint32_t>(kLastRequestType)) return false;  // dropped, no reply
   switch (request.type) {
-    case ReqClose: return true;  // the export is finished by EndServing, as on every way out
+    case ReqClose: return true;  // EndServing finishes a running export
     case ReqGetMovieInfo: onGetMovieInfo(request); break;
     case ReqGetFileMapName: onGetFileMapName(); break;
     case ReqOpenFiles: onOpenFiles(request); break;
@@ -75,9 +75,12 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   return false;
 }
 
-void CRequestHandler::EndServing() {
-  // Completed in either mode, so no picture handed over is lost.
-  finishExport();
+void CRequestHandler::EndServing(bool closeRequested) {
+  if (closeRequested) {
+    finishExport();
+  } else {
+    discardExport();
+  }
   sendReply(ReqClose, nullptr, 0);
 }
 
