@@ -56,6 +56,7 @@ CMainFrame::CMainFrame(platform::ui::DocManager* manager)
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(40, 40, 40));
   setPalette(pal);
+  frameless = std::make_unique<platform::ui::FramelessWindow>(this, kResizeBorder);
   pipeThread->SetCallback(&CMainFrame::OnPipeEvent, this);
   pipeThread->Start();
   platform::ui::SetMainWindowId(Id());
@@ -101,8 +102,6 @@ bool CMainFrame::Create() {
     return false;
   }
   if (!OnCreateClient()) return false;
-  frameless = std::make_unique<platform::ui::FramelessWindow>(this, 4);
-  if (menuView) frameless->AddDragArea(menuView);
   // An ended server is reaped and, when it ends on its own, reported.
   serverWatch = new QTimer(this);
   connect(serverWatch, &QTimer::timeout, this, [this] { CheckServer(); });
@@ -173,6 +172,8 @@ int CMainFrame::LayoutRows() {
   outerSplitter->RecalcLayout();
   return m;
 }
+
+void CMainFrame::SetResizable(bool resizable) { frameless->SetResizable(resizable); }
 
 void CMainFrame::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

@@ -49,6 +49,8 @@ class CMainFrame : public QWidget,
   static constexpr int kMinWidth = 640;
   static constexpr int kMinHeight = 480;
   static constexpr int kCaptionRowHeight = 50;
+  // How far in from its edges a press resizes the window.
+  static constexpr int kResizeBorder = 4;
   // How long the frame lets an ended connection's server go before it ends it.
   static constexpr int kServerExitGraceMs = 3000;
 
@@ -75,6 +77,9 @@ class CMainFrame : public QWidget,
   // The server's process id (0 when none was started).
   int ServerPid() const;
   bool ExportRunning() const { return exportProgress != nullptr; }
+  // Whether the user may resize the window by its edges (not while an export
+  // runs); maximising and restoring work either way.
+  void SetResizable(bool resizable);
 
   // The pipe-manage thread's callback: copies and posts, nothing else.
   static void OnPipeEvent(unsigned type, void* data, void* user);
