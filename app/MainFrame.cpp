@@ -146,9 +146,21 @@ bool CMainFrame::OnCreateClient() {
   innerSplitter->SetColumnInfo(0, 100, 0);
   innerSplitter->SetColumnInfo(1, 700, 0);
 
+  // Row 2: the seek-bar view, created at its seed size; LayoutRows gives the
+  // row no height, so it is laid out but never seen.
   seekBarView = new controls::CSeekBarView();
   outerSplitter->SetPane(2, 0, seekBarView);
   outerSplitter->SetRowInfo(2, 50, 0);
+  seekBarView->resize(800, 50);
+  if (!seekBarView->Create()) {
+    delete outerSplitter;  // and the views in it
+    outerSplitter = innerSplitter = nullptr;
+    menuView = nullptr;
+    leftView = nullptr;
+    previewView = nullptr;
+    seekBarView = nullptr;
+    return false;
+  }
   outerSplitter->setGeometry(rect());
 
   views::PostRenderCommand(RC_INITIALIZE, previewView->preview.ViewHandle());

@@ -71,6 +71,7 @@ class CMainFrame : public QWidget,
   CLeftView* SourcePanel() const { return leftView; }
   CQuorvanView* PreviewPanel() const { return previewView; }
   CMenuView* MenuView() const { return menuView; }
+  controls::CSeekBarView* SeekBarRow() const { return seekBarView; }
   CPipeManageThread* Pipe() const { return pipeThread.get(); }
   bool IsConnected() const { return connected; }
   bool ConnectFailed() const { return connectFailed; }
