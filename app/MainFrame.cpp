@@ -62,6 +62,7 @@ CMainFrame::CMainFrame(platform::ui::DocManager* manager)
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(40, 40, 40));
   setPalette(pal);
+  frameless = std::make_unique<platform::ui::FramelessWindow>(this, kResizeBorder);
   pipeThread->SetCallback(&CMainFrame::OnPipeEvent, this);
   pipeThread->Start();
   platform::ui::SetMainWindowId(Id());
@@ -107,8 +108,6 @@ bool CMainFrame::Create() {
     return false;
   }
   if (!OnCreateClient()) return false;
-  frameless = std::make_unique<platform::ui::FramelessWindow>(this, 4);
-  if (menuView) frameless->AddDragArea(menuView);
   // An ended server is reaped and, when it ends on its own, reported.
   serverWatch = new QTimer(this);
   connect(serverWatch, &QTimer::timeout, this, [this] { CheckServer(); });
@@ -156,9 +155,21 @@ bool CMainFrame::OnCreateClient() {
   innerSplitter->SetColumnInfo(0, 100, 0);
   innerSplitter->SetColumnInfo(1, 700, 0);
 
+  // Row 2: the seek-bar view, created at its seed size; LayoutRows gives the
+  // row no height, so it is laid out but never seen.
   seekBarView = new controls::CSeekBarView();
   outerSplitter->SetPane(2, 0, seekBarView);
   outerSplitter->SetRowInfo(2, 50, 0);
+  seekBarView->resize(800, 50);
+  if (!seekBarView->Create()) {
+    delete outerSplitter;  // and the views in it
+    outerSplitter = innerSplitter = nullptr;
+    menuView = nullptr;
+    leftView = nullptr;
+    previewView = nullptr;
+    seekBarView = nullptr;
+    return false;
+  }
   outerSplitter->setGeometry(rect());
 
   views::PostRenderCommand(RC_INITIALIZE, previewView->preview.ViewHandle());
@@ -182,6 +193,8 @@ int CMainFrame::LayoutRows() {
   outerSplitter->RecalcLayout();
   return m;
 }
+
+void CMainFrame::SetResizable(bool resizable) { frameless->SetResizable(resizable); }
 
 void CMainFrame::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

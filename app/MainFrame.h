@@ -50,6 +50,8 @@ class CMainFrame : public QWidget,
   static constexpr int kMinWidth = 640;
   static constexpr int kMinHeight = 480;
   static constexpr int kCaptionRowHeight = 50;
+  // How far in from its edges a press resizes the window.
+  static constexpr int kResizeBorder = 4;
   // How long the frame lets an ended connection's server go before it ends it.
   static constexpr int kServerExitGraceMs = 3000;
 
@@ -70,6 +72,7 @@ class CMainFrame : public QWidget,
   CLeftView* SourcePanel() const { return leftView; }
   CQuorvanView* PreviewPanel() const { return previewView; }
   CMenuView* MenuView() const { return menuView; }
+  controls::CSeekBarView* SeekBarRow() const { return seekBarView; }
   CPipeManageThread* Pipe() const { return pipeThread.get(); }
   bool IsConnected() const { return connected; }
   bool ConnectFailed() const { return connectFailed; }
@@ -82,6 +85,9 @@ class CMainFrame : public QWidget,
   // Ends the program as closing the window does, without the question about
   // saving (nobody may be there to answer it): for an end signal.
   void EndOnSignal();
+  // Whether the user may resize the window by its edges (not while an export
+  // runs); maximising and restoring work either way.
+  void SetResizable(bool resizable);
 
   // The pipe-manage thread's callback: copies and posts, nothing else.
   static void OnPipeEvent(unsigned type, void* data, void* user);

@@ -72,7 +72,7 @@ void CMainFrame::StartExport(const std::string& path) {
   // The effect and calibration dialogs would change the pictures mid-export.
   CloseModelessDialogs();
   // Frozen while exporting: no resizing, no splitter dragging, no controls.
-  setFixedSize(size());
+  SetResizable(false);
   if (outerSplitter) outerSplitter->EnableTracking(false);
   EnableControls(false);
 
@@ -149,8 +149,7 @@ void CMainFrame::OnExportEnd(bool finished) {
     const int h = previewView->preview.height();
     views::PostRenderCommand(RC_SET_BUFFER_SIZE, uint32_t(w), uint32_t(h), uint32_t(2 * w), uint32_t(w));
   }
-  setMinimumSize(kMinWidth, kMinHeight);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  SetResizable(true);
   if (outerSplitter) outerSplitter->EnableTracking(!(doc && doc->viewMode));
   EnableControls(true);
   if (ended && exportRun.Failed()) {
