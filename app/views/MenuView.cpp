@@ -7,10 +7,10 @@
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/res/ResourceIds.h"
+#include "app/views/ExportRunning.h"
 #include "app/views/MenuViewLayout.h"
 #include "app/views/PanelPaint.h"
 #include "app/views/ProjectSource.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/WindowMessages.h"
 
