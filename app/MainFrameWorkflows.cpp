@@ -13,6 +13,7 @@
 #include "app/controls/FlatSplitterWnd.h"
 #include "app/controls/Processing.h"
 #include "app/controls/SeekBar.h"
+#include "app/dialogs/SettingsPosting.h"
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
 #include "app/views/QuorvanView.h"
@@ -21,6 +22,7 @@
 #include "medialink/PipeManageThread.h"
 #include "platform/ui/DocManager.h"
 #include "protocol/BodyFileMap.h"
+#include "renderer/QuorvanD3D.h"
 #include "renderer/RenderPosting.h"
 
 namespace {
@@ -30,9 +32,9 @@ const BodyFrameHeader* FrameHeader(const void* view) { return static_cast<const 
 }  // namespace
 
 int32_t CMainFrame::ExpansionMode(bool viewMode, int32_t blendingValue, int32_t layoutValue) {
-  if (viewMode) return 4;
-  if (blendingValue != 0) return layoutValue == 1 ? 1 : 0;
-  return layoutValue == 1 ? 3 : 2;
+  if (viewMode) return EQRECT_SINGLE;
+  if (blendingValue != 0) return layoutValue == 1 ? EQRECT_BLEND_FB : EQRECT_BLEND_UD;
+  return layoutValue == 1 ? EQRECT_SHARP_FB : EQRECT_SHARP_UD;
 }
 
 void CMainFrame::StopPlayback() {
@@ -157,21 +159,7 @@ void CMainFrame::SendLayoutMode() {
 }
 
 void CMainFrame::ApplyEffectSettings() {
-  CQuorvanDoc* doc = GetDocument();
-  if (!doc) return;
-  const EffectSettings& e = doc->projectData.effect;
-  if (e.sharpnessEnabled == 1 && e.sharpnessLevel >= 0 && e.sharpnessLevel <= 5) {
-    PostSetSharpen(uint32_t(6 - e.sharpnessLevel), 1);
-  } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 6) {
-    PostSetBlur(2, 5);
-  } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 7) {
-    PostSetBlur(1, 1);
-  } else {
-    PostSetSharpen(0, 1);
-  }
-  PostSetBrightness(e.brightness);
-  PostSetContrast(e.contrast);
-  PostSetSaturation(e.saturation);
+  if (CQuorvanDoc* doc = GetDocument()) PostEffectSettings(doc->projectData.effect);
 }
 
 void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {

@@ -9,6 +9,7 @@
 #include "app/TextFormat.h"
 #include "app/dialogs/CalibrationMapping.h"
 #include "app/dialogs/DialogLook.h"
+#include "app/dialogs/SettingsPosting.h"
 #include "app/res/ResourceIds.h"
 #include "platform/ui/StringTable.h"
 #include "renderer/RenderPosting.h"
@@ -121,17 +122,6 @@ CalibrationSettings CCalibrationDlg::WorkingValues() const {
   for (int i = 0; i < 2; ++i) s.lens[i] = {roll_[i], pan_[i], tilt_[i], distance_[i]};
   return s;
 }
-
-void CCalibrationDlg::SendCalibration(const CalibrationSettings& settings) {
-  for (uint8_t i = 0; i < 2; ++i) {
-    const LensCalibration& lens = settings.lens[i];
-    PostSetRoll(lens.roll, i);
-    PostSetLensOffset(lens.pan, lens.tilt, i);
-    PostSetRadiusCoef(lens.distance, i);
-  }
-}
-
-void CCalibrationDlg::SendWorkingValues() const { SendCalibration(WorkingValues()); }
 
 void CCalibrationDlg::SendOffset(int lens) const { PostSetLensOffset(pan_[lens], tilt_[lens], uint8_t(lens)); }
 void CCalibrationDlg::SendRadius(int lens) const { PostSetRadiusCoef(distance_[lens], uint8_t(lens)); }
@@ -256,7 +246,7 @@ void CCalibrationDlg::Reset() {
   panSlider.SetPos(10);
   tiltSlider.SetPos(10);
   distanceSlider.SetPos(5);
-  SendWorkingValues();
+  PostCalibration(WorkingValues());
   rollsLinked_ = 0;
   linkBase_[0] = linkBase_[1] = 0;
   ShowLinked(false);
@@ -297,7 +287,7 @@ bool CCalibrationDlg::OnCommand(int id) {
       return true;
     }
     case kIdCancel: {
-      if (doc_) SendCalibration(doc_->projectData.calibration);
+      if (doc_) PostCalibration(doc_->projectData.calibration);
       const platform::ui::WindowId main = platform::ui::MainWindowId();
       if (main != 0) platform::ui::PostWindowMessage(main, WM_APP_CALIBRATION_CLOSED, 0, 0);
       PostRender();

@@ -4,12 +4,11 @@
 
 #include "app/AppMessages.h"
 #include "app/TextFormat.h"
-#include "app/dialogs/CalibrationDlg.h"
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/EffectMapping.h"
+#include "app/dialogs/SettingsPosting.h"
 #include "app/res/ResourceIds.h"
 #include "platform/ui/StringTable.h"
-#include "renderer/RenderCommands.h"
 #include "renderer/RenderPosting.h"
 
 using dialog_look::Ltrb;
@@ -27,13 +26,6 @@ const QRect kBlendingHeader = Ltrb(25, 230, 390, 260);
 constexpr int kRowStep = 16 + 15;  // a slider's height and the gap below it
 
 QRect Row(const QRect& first, int row) { return first.translated(0, row * kRowStep); }
-
-void PostSharpness(const SharpnessCommand& c) {
-  if (c.command == RC_SET_BLUR)
-    PostSetBlur(c.num, c.den);
-  else
-    PostSetSharpen(c.num, c.den);
-}
 }  // namespace
 
 CEffectDlg::CEffectDlg(const EffectSettings& settings, QWidget* frame, const CalibrationSettings* calibration)
@@ -116,16 +108,8 @@ void CEffectDlg::SetBlending(bool smooth) {
 }
 
 void CEffectDlg::SendAllAgain() {
-  PostSharpness(settings_.sharpnessEnabled ? SharpnessCommandFor(settings_.sharpnessLevel) : kSharpnessOff);
-  PostSetBrightness(settings_.brightness);
-  PostSetContrast(settings_.contrast);
-  PostSetSaturation(settings_.saturation);
-  // An open calibration dialog previews values the document does not hold yet.
-  CCalibrationDlg* calibration = parentWidget() ? parentWidget()->findChild<CCalibrationDlg*>() : nullptr;
-  if (calibration && calibration->isVisible())
-    calibration->SendWorkingValues();
-  else if (calibration_)
-    CCalibrationDlg::SendCalibration(*calibration_);
+  PostEffectSettings(settings_);
+  PostCalibrationInUse(parentWidget(), calibration_ ? &*calibration_ : nullptr);
 }
 
 bool CEffectDlg::OnCommand(int id) {
