@@ -30,10 +30,10 @@
 #include "app/controls/SeekBarView.h"
 #include "app/dialogs/ExportProgress.h"
 #include "app/res/ResourceIds.h"
+#include "app/views/ExportRunning.h"
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
 #include "app/views/QuorvanView.h"
-#include "app/views/RenderPosting.h"
 #include "kit/DebugLog.h"
 #include "kit/TextConv.h"
 #include "medialink/MediaCtrl.h"
@@ -48,6 +48,7 @@
 #include "protocol/BodyFileMap.h"
 #include "protocol/CacheFileMap.h"
 #include "protocol/EncoderFileMap.h"
+#include "renderer/RenderPosting.h"
 #include "renderer/RenderThread.h"
 
 CMainFrame::CMainFrame(platform::ui::DocManager* manager)
@@ -172,7 +173,7 @@ bool CMainFrame::OnCreateClient() {
   }
   outerSplitter->setGeometry(rect());
 
-  views::PostRenderCommand(RC_INITIALIZE, previewView->preview.ViewHandle());
+  PostInitialize(previewView->preview.ViewHandle());
   layoutReady = 1;
   return true;
 }
@@ -306,7 +307,7 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_REQUEST_FRAME: RequestFrame(HighWord(msg.lParam), LowWord(msg.lParam)); break;
     case WM_APP_FRAME_READY:
       OnFrameReady(reinterpret_cast<const void*>(msg.wParam));
-      views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
+      PostMatchColourRender();
       break;
     case WM_APP_SEEK_START_MARK:
     case WM_APP_SEEK_END_MARK:

@@ -27,13 +27,12 @@
 #include "app/dialogs/UploadTicket.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/QuorvanView.h"
-#include "app/views/RenderPosting.h"
 #include "kit/DebugLog.h"
 #include "medialink/PipeManageThread.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
-#include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 
 namespace {
 
@@ -82,8 +81,7 @@ void CMainFrame::StartExport(const std::string& path) {
 
   const ExportSize out = ExportSizeFor(doc->projectData.exportSettings.sizeIndex);
   if (previewView) {
-    views::PostRenderCommand(RC_SET_BUFFER_SIZE, uint32_t(previewView->preview.width()),
-                             uint32_t(previewView->preview.height()), uint32_t(out.width), uint32_t(out.height));
+    PostSetBufferSize(previewView->preview.width(), previewView->preview.height(), out.width, out.height);
   }
   exportState = 2;
   if (!pipeThread->ExportStart(&params)) FailExport();
@@ -108,14 +106,13 @@ void CMainFrame::ExportStep(const ExportFrameData* data, bool first) {
     FailExport();
     return;
   }
-  if (first) views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
+  if (first) PostMatchColourRender();
   CQuorvanDoc* doc = GetDocument();
   const ExportSize out = ExportSizeFor(doc ? doc->projectData.exportSettings.sizeIndex : 0);
   // Waited for: the panorama must be whole in the encoder block before the
   // server reads it.
-  const bool rendered = views::SendRenderCommand(RC_RENDER_TO_BUFFER, reinterpret_cast<uintptr_t>(data->encoderView),
-                                                 PackPair(uint16_t(out.width), uint16_t(out.height)),
-                                                 uint32_t(pipeThread->GetMapSize(1)));
+  const bool rendered = SendRenderToBuffer(data->encoderView, uint16_t(out.width), uint16_t(out.height),
+                                           uint32_t(pipeThread->GetMapSize(1)));
   if (!rendered || !pipeThread->ExportFrame()) FailExport();
 }
 
@@ -147,7 +144,7 @@ void CMainFrame::OnExportEnd(bool finished) {
   if (previewView) {
     const int w = previewView->preview.width();
     const int h = previewView->preview.height();
-    views::PostRenderCommand(RC_SET_BUFFER_SIZE, uint32_t(w), uint32_t(h), uint32_t(2 * w), uint32_t(w));
+    PostSetBufferSize(w, h, 2 * w, w);
   }
   SetResizable(true);
   if (outerSplitter) outerSplitter->EnableTracking(!(doc && doc->viewMode));
@@ -158,7 +155,7 @@ void CMainFrame::OnExportEnd(bool finished) {
     const UploadInfo& up = doc->projectData.exportSettings.upload;
     LaunchUploader(outputPath, up.title, up.description, up.privacy);
   }
-  views::PostRenderCommand(RC_RENDER);
+  PostRender();
 }
 
 void CMainFrame::RemoveExportLeftover() {

@@ -13,16 +13,17 @@
 #include "app/controls/FlatSplitterWnd.h"
 #include "app/controls/Processing.h"
 #include "app/controls/SeekBar.h"
+#include "app/dialogs/SettingsPosting.h"
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
 #include "app/views/QuorvanView.h"
-#include "app/views/RenderPosting.h"
 #include "medialink/MediaControl.h"
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
 #include "platform/ui/DocManager.h"
 #include "protocol/BodyFileMap.h"
-#include "renderer/RenderThread.h"
+#include "renderer/QuorvanD3D.h"
+#include "renderer/RenderPosting.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ const BodyFrameHeader* FrameHeader(const void* view) { return static_cast<const 
 }  // namespace
 
 int32_t CMainFrame::ExpansionMode(bool viewMode, int32_t blendingValue, int32_t layoutValue) {
-  if (viewMode) return 4;
-  if (blendingValue != 0) return layoutValue == 1 ? 1 : 0;
-  return layoutValue == 1 ? 3 : 2;
+  if (viewMode) return EQRECT_SINGLE;
+  if (blendingValue != 0) return layoutValue == 1 ? EQRECT_BLEND_FB : EQRECT_BLEND_UD;
+  return layoutValue == 1 ? EQRECT_SHARP_FB : EQRECT_SHARP_UD;
 }
 
 void CMainFrame::StopPlayback() {
@@ -112,13 +113,12 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
                     uint16_t(pictureSize[1].height));
     }
   }
-  if (leftView)
-    views::PostRenderCommand(RC_INIT_SUB_VIEWS, leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
+  if (leftView) PostInitSubViews(leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
   EnableControls(true);
   SendLayoutMode();
   SendFrameBuffers(view);
   ApplyEffectSettings();
-  views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
+  PostMatchColourRender();
 }
 
 bool CMainFrame::SendFrameBuffers(const void* view) {
@@ -152,28 +152,14 @@ void CMainFrame::EnableControls(bool enable) {
 
 void CMainFrame::SendLayoutMode() {
   CQuorvanDoc* doc = GetDocument();
-  views::PostRenderCommand(RC_SET_EXP_MODE, uint32_t(ExpansionMode(doc && doc->viewMode, blending, layout)));
+  PostSetExpMode(ExpansionMode(doc && doc->viewMode, blending, layout));
   // A new mode starts a new expander with neutral lenses: the alignment goes
   // again, or the preview and every later export would lose it.
   if (doc && !doc->viewMode) SendCalibration();
 }
 
 void CMainFrame::ApplyEffectSettings() {
-  CQuorvanDoc* doc = GetDocument();
-  if (!doc) return;
-  const EffectSettings& e = doc->projectData.effect;
-  if (e.sharpnessEnabled == 1 && e.sharpnessLevel >= 0 && e.sharpnessLevel <= 5) {
-    views::PostRenderCommand(RC_SET_SHARPEN, uint32_t(6 - e.sharpnessLevel), 1);
-  } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 6) {
-    views::PostRenderCommand(RC_SET_BLUR, 2, 5);
-  } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 7) {
-    views::PostRenderCommand(RC_SET_BLUR, 1, 1);
-  } else {
-    views::PostRenderCommand(RC_SET_SHARPEN, 0, 1);
-  }
-  views::PostRenderCommand(RC_SET_BRIGHTNESS, uint32_t(e.brightness), 100);
-  views::PostRenderCommand(RC_SET_CONTRAST, uint32_t(e.contrast), 100);
-  views::PostRenderCommand(RC_SET_SATURATION, uint32_t(e.saturation), 100);
+  if (CQuorvanDoc* doc = GetDocument()) PostEffectSettings(doc->projectData.effect);
 }
 
 void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
@@ -199,7 +185,7 @@ void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
 void CMainFrame::OnFrameReady(const void* view) {
   requestInFlight = 0;
   if (!SendFrameBuffers(view)) return;
-  views::PostRenderCommand(RC_RENDER);
+  PostRender();
   if (pendingPosition != -1 && pendingRange != -1) {
     platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
                                     MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
@@ -264,10 +250,10 @@ void CMainFrame::OnLayout(int32_t newLayout) {
   layout = newLayout;
   if (CQuorvanDoc* doc = GetDocument()) doc->SetLayout(newLayout);
   SendLayoutMode();
-  views::PostRenderCommand(RC_RENDER);
+  PostRender();
 }
 
-void CMainFrame::OnResetView() { views::PostRenderCommand(RC_RESET_VIEW); }
+void CMainFrame::OnResetView() { PostResetView(); }
 
 void CMainFrame::OnPlayPause(int button) {
   CQuorvanDoc* doc = GetDocument();

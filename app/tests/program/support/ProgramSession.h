@@ -23,9 +23,8 @@
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
 #include "app/views/QuorvanView.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 #include "tests/Fixtures.h"
 
 namespace qvtest {
@@ -134,8 +133,7 @@ class ProgramSession {
         // Quiet is not enough on a loaded machine: a render may still be
         // queued. A command sent through the render thread returns once all
         // before it have run; their pictures are then posted to this thread.
-        int32_t mode = 0;
-        views::SendRenderCommand(RC_GET_EXP_MODE, reinterpret_cast<uintptr_t>(&mode));
+        SendGetExpMode();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents();
         if (keys() == last && !frame->requestInFlight) return true;
