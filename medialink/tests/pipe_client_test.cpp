@@ -48,6 +48,8 @@ class PipeClientTest : public ::testing::Test {
     server = std::make_unique<FakeServer>(id, options);
     std::string error;
     ASSERT_TRUE(server->Start(&error)) << error;
+    // What an earlier connection reported (a server that went away) is not this one's.
+    events.Clear();
     ASSERT_TRUE(pipe.Connect(id));
     ASSERT_TRUE(events.WaitCount(1));
     auto e = events.Events();

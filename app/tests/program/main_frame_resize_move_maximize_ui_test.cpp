@@ -16,6 +16,7 @@
 
 #include "app/tests/program/support/ProgramSession.h"
 #include "app/tests/program/support/XServer.h"
+#include "app/views/ExportRunning.h"
 #include "platform/ui/WindowState.h"
 
 namespace {
