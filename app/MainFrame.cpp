@@ -29,6 +29,7 @@
 #include "app/controls/SeekBar.h"
 #include "app/controls/SeekBarView.h"
 #include "app/dialogs/ExportProgress.h"
+#include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/ExportRunning.h"
 #include "app/views/LeftView.h"
@@ -61,7 +62,7 @@ CMainFrame::CMainFrame(platform::ui::DocManager* manager)
   setMinimumSize(kMinWidth, kMinHeight);
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(40, 40, 40));
+  pal.setColor(QPalette::Window, scheme::kBackWindow);
   setPalette(pal);
   frameless = std::make_unique<platform::ui::FramelessWindow>(this, kResizeBorder);
   pipeThread->SetCallback(&CMainFrame::OnPipeEvent, this);

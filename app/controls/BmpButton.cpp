@@ -5,6 +5,7 @@
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/controls/ControlPicture.h"
+#include "app/res/Palette.h"
 
 namespace controls {
 
@@ -49,7 +50,7 @@ void CBmpButton::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, hover_ ? hoverImage_ : normalImage_);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!Text().isEmpty()) {
-      const QColor colour = !isEnabled() ? QColor(120, 120, 120) : hover_ ? QColor(Qt::white) : QColor(Qt::black);
+      const QColor colour = !isEnabled() ? scheme::kFrame : hover_ ? QColor(Qt::white) : QColor(Qt::black);
       p.setPen(colour);
       DrawTextWithFont(Text(), p, rect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_WORD_ELLIPSIS, 0, false);
     }

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/controls/ControlPicture.h"
+#include "app/res/Palette.h"
 
 namespace controls {
 
@@ -112,7 +112,7 @@ void CFlatSplitterWnd::SetTrackLimits(int left, int right) { limits_ = splitter:
 
 void CFlatSplitterWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), PanelGrey());
+  p.fillRect(rect(), scheme::kBackWindow);
 }
 
 void CFlatSplitterWnd::resizeEvent(QResizeEvent*) { RecalcLayout(); }

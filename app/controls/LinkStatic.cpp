@@ -7,6 +7,7 @@
 
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
+#include "app/res/Palette.h"
 
 namespace controls {
 
@@ -16,8 +17,8 @@ void CLinkStatic::paintEvent(QPaintEvent*) {
   // Only the text's own box is painted; the area around it stays the parent's.
   QPainter p(this);
   p.setBackgroundMode(Qt::OpaqueMode);
-  p.setBackground(QColor(60, 60, 60));
-  p.setPen(QColor(0, 166, 251));
+  p.setBackground(scheme::kBackPanel);
+  p.setPen(scheme::kLink);
   DrawTextWithFont(Text(), p, rect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE, 1, true);
 }
 

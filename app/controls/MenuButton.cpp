@@ -4,6 +4,7 @@
 
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
+#include "app/res/Palette.h"
 
 namespace controls {
 
@@ -16,7 +17,7 @@ bool CMenuButton::Create(const QString& caption, const QRect& rect, QWidget* par
 
 void CMenuButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(60, 60, 60));
+  p.fillRect(rect(), scheme::kBackPanel);
   p.setPen(Qt::white);
   DrawTextWithFont(Text(), p, rect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE, 3, false);
 }

@@ -6,7 +6,7 @@
 
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
-#include "app/controls/ControlPicture.h"
+#include "app/res/Palette.h"
 
 namespace controls {
 namespace {
@@ -30,8 +30,8 @@ CQVComboBox::CQVComboBox(QWidget* parent) : QComboBox(parent) {
   setItemDelegate(new ItemDelegate(this));
   setFocusPolicy(Qt::StrongFocus);
   QPalette pal = view()->palette();
-  pal.setColor(QPalette::Base, PanelGrey());
-  pal.setColor(QPalette::Window, PanelGrey());
+  pal.setColor(QPalette::Base, scheme::kBackWindow);
+  pal.setColor(QPalette::Window, scheme::kBackWindow);
   pal.setColor(QPalette::Text, Qt::white);
   view()->setPalette(pal);
 }
@@ -45,7 +45,7 @@ bool CQVComboBox::Create(const QRect& rect, QWidget* parent, int id) {
 }
 
 void CQVComboBox::DrawItemLook(QPainter& p, const QRect& r, const QString& text) {
-  p.fillRect(r, PanelGrey());
+  p.fillRect(r, scheme::kBackWindow);
   if (text.isEmpty()) return;
   p.setPen(Qt::white);
   DrawTextWithFont(text.left(kMaxItemText), p, r, DT_LEFT | DT_VCENTER | DT_SINGLELINE, 0, false);
@@ -57,12 +57,12 @@ void CQVComboBox::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing, true);
   const int arrowBox = std::min(height(), 16);
   const QRect textRect(2, 0, std::max(width() - arrowBox - 4, 0), height());
-  p.fillRect(rect(), PanelGrey());
+  p.fillRect(rect(), scheme::kBackWindow);
   DrawItemLook(p, textRect, currentIndex() < 0 ? QString() : currentText());
   const QPointF c(width() - arrowBox / 2.0 - 2, height() / 2.0);
   const QPointF arrow[3] = {c + QPointF(-4, -2), c + QPointF(4, -2), c + QPointF(0, 3)};
   p.setPen(Qt::NoPen);
-  p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(120, 120, 120));
+  p.setBrush(isEnabled() ? QColor(Qt::white) : scheme::kFrame);
   p.drawPolygon(arrow, 3);
 }
 

@@ -5,6 +5,7 @@
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/controls/ControlPicture.h"
+#include "app/res/Palette.h"
 
 namespace controls {
 
@@ -43,7 +44,7 @@ void CRadioButton::paintEvent(QPaintEvent*) {
     p.fillRect(backBuffer_.rect(), background_);
     if (isEnabled()) p.drawImage(0, 0, picture);
     if (!Text().isEmpty()) {
-      p.setPen(isEnabled() ? QColor(Qt::white) : QColor(40, 40, 40));
+      p.setPen(isEnabled() ? QColor(Qt::white) : scheme::kBackWindow);
       QRect textRect = rect();
       textRect.setLeft(picture.width() + 5);
       DrawTextWithFont(Text(), p, textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE, 0, false);

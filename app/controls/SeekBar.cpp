@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/controls/ControlPicture.h"
+#include "app/res/Palette.h"
 #include "kit/QVUException.h"
 
 namespace controls {
@@ -117,7 +118,7 @@ void CSeekBar::paintEvent(QPaintEvent*) {
     p.fillRect(backBuffer_.rect(), background_);
     const QRect track = ToQRect(seekbar::TrackRect(m));
     if (!isEnabled()) {
-      p.fillRect(track, PanelGrey());
+      p.fillRect(track, scheme::kBackWindow);
     } else {
       p.fillRect(track, Qt::white);
       if (marksEnabled_) {
@@ -127,7 +128,7 @@ void CSeekBar::paintEvent(QPaintEvent*) {
       const QRect thumb = ToQRect(seekbar::ThumbRect(m, pos_));
       if (fillPlayed_) {
         const int centre = thumb.left() + thumbImage_.width() / 2;
-        p.fillRect(QRect(track.left(), track.top(), centre - track.left(), track.height()), QColor(0, 155, 255));
+        p.fillRect(QRect(track.left(), track.top(), centre - track.left(), track.height()), scheme::kAccent);
       }
       p.drawImage(thumb.topLeft(), thumbImage_);
     }

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "app/ResourceHelpers.h"
-#include "app/controls/ControlPicture.h"
+#include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 
 namespace controls {
@@ -19,7 +19,7 @@ bool CSeekBarView::Create() {
   params.marksEnabled = false;
   params.fillPlayed = false;
   params.thumbId = IDB_SEEK_THUMB;
-  params.background = PanelGrey();
+  params.background = scheme::kBackWindow;
   params.startMarkId = IDB_SEEK_START_MARK;
   params.endMarkId = IDB_SEEK_END_MARK;
   for (int i = 0; i < 2; ++i) {
@@ -60,7 +60,7 @@ void CSeekBarView::resizeEvent(QResizeEvent*) { LayoutPanes(); }
 
 void CSeekBarView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), PanelGrey());
+  p.fillRect(rect(), scheme::kBackWindow);
 }
 
 }  // namespace controls

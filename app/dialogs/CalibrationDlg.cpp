@@ -95,7 +95,7 @@ CCalibrationDlg::CCalibrationDlg(CQuorvanDoc* doc, QWidget* frame) : CBaseDlg(fr
   controls::CSeekBar* sliders[3] = {&panSlider, &tiltSlider, &distanceSlider};
   const uint16_t maxima[3] = {calibration::kOffsetMax, calibration::kOffsetMax, calibration::kDistanceMax};
   for (int i = 0; i < 3; ++i) {
-    dialog_look::CreateSlider(*sliders[i], kRows[i].sliderRect, this, sliderIds[i], dialog_look::kPanelColour);
+    dialog_look::CreateSlider(*sliders[i], kRows[i].sliderRect, this, sliderIds[i], scheme::kBackPanel);
     sliders[i]->SetRange(0, maxima[i]);
   }
   ShowSelectedLensSliders();
@@ -304,7 +304,7 @@ bool CCalibrationDlg::OnCommand(int id) {
 void CCalibrationDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   dialog_look::PaintBackground(p, size(), platform::ui::LoadString(IDS_CALIBRATION));
-  p.fillRect(Ltrb(15, 40, 403, 42), dialog_look::kSeparatorColour);
+  p.fillRect(Ltrb(15, 40, 403, 42), scheme::kFrame);
   p.fillRect(kPreviewArea, Qt::black);
   const QColor black(Qt::black);
   for (int i = 0; i < 2; ++i) {
@@ -320,7 +320,7 @@ void CCalibrationDlg::paintEvent(QPaintEvent*) {
     dialog_look::PaintLabel(p, kRows[i].valueRect, values[i], 1, DT_LEFT);
   }
   // The selected lens: a 1-pixel yellow frame just outside its view.
-  p.setPen(QColor(255, 255, 0));
+  p.setPen(scheme::kHighlight);
   p.setBrush(Qt::NoBrush);
   const QRect frame = kViewRect[l].adjusted(-1, -1, 1, 1);
   p.drawRect(frame.adjusted(0, 0, -1, -1));

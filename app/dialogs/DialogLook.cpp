@@ -9,6 +9,7 @@
 #include "app/controls/BmpButton.h"
 #include "app/controls/RadioButton.h"
 #include "app/controls/SeekBar.h"
+#include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 #include "platform/ui/StringTable.h"
 
@@ -28,7 +29,7 @@ QFont FieldFont() {
 QPalette FieldPalette(QPalette palette) {
   for (auto role : {QPalette::Base, QPalette::Window})
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-      palette.setColor(group, role, kFieldColour);
+      palette.setColor(group, role, scheme::kBackWindow);
   for (auto role : {QPalette::Text, QPalette::WindowText})
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
       palette.setColor(group, role, Qt::white);
@@ -51,19 +52,19 @@ int SingleLine(int align) { return align | DT_SINGLELINE | DT_VCENTER | DT_WORD_
 
 void PaintBackground(QPainter& p, const QSize& size, const QString& title) {
   const QRect client(QPoint(0, 0), size);
-  p.fillRect(client, kStripColour);
-  p.fillRect(client.adjusted(5, 30, -5, -5), kPanelColour);
+  p.fillRect(client, scheme::kBackDark);
+  p.fillRect(client.adjusted(5, 30, -5, -5), scheme::kBackPanel);
   p.setPen(Qt::white);
   DrawTextWithFont(title, p, QRect(0, 0, size.width(), 30), SingleLine(DT_CENTER), 6, false);
 }
 
-void PaintSeparator(QPainter& p, int width, int y) { p.fillRect(QRect(15, y, width - 30, 2), kSeparatorColour); }
+void PaintSeparator(QPainter& p, int width, int y) { p.fillRect(QRect(15, y, width - 30, 2), scheme::kFrame); }
 
 void PaintGroupHeader(QPainter& p, const QRect& box, const QString& text, QColor textColour) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
-  p.setBrush(kHeaderColour);
+  p.setBrush(scheme::kBackWindow);
   p.drawRoundedRect(QRectF(box), 5, 5);
   p.restore();
   p.setPen(textColour);

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include "app/res/Palette.h"
+
 class QPainter;
 class QWidget;
 class QLineEdit;
@@ -25,13 +27,6 @@ namespace dialog_look {
 // A rectangle given by its edges (left, top, right, bottom), right and bottom outside.
 inline QRect Ltrb(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 
-inline const QColor kStripColour(24, 24, 24);
-inline const QColor kPanelColour(60, 60, 60);
-inline const QColor kHeaderColour(40, 40, 40);
-inline const QColor kHeaderTextColour(200, 200, 200);
-inline const QColor kSeparatorColour(120, 120, 120);
-inline const QColor kFieldColour(40, 40, 40);
-
 // Single-line text: vertically centred, one line, cut with an ellipsis.
 int SingleLine(int align);
 
@@ -40,10 +35,10 @@ void PaintBackground(QPainter& p, const QSize& size, const QString& title);
 // A 2-pixel separator from x 15 to width - 15 whose top is y.
 void PaintSeparator(QPainter& p, int width, int y);
 // A rounded header box (10 x 10 corners, no outline) with its text 10 pixels in.
-void PaintGroupHeader(QPainter& p, const QRect& box, const QString& text, QColor textColour = kHeaderTextColour);
+void PaintGroupHeader(QPainter& p, const QRect& box, const QString& text, QColor textColour = scheme::kTextMuted);
 // A label on `background`: white, single line, preset 0 or 1.
 void PaintLabel(QPainter& p, const QRect& r, const QString& text, int preset, int align = 0,
-                QColor background = kPanelColour, QColor colour = Qt::white);
+                QColor background = scheme::kBackPanel, QColor colour = Qt::white);
 
 // The close button (IDCANCEL, 46 x 18) 5 pixels from the right edge, y 5 to 23.
 bool CreateCloseButton(controls::CBmpButton& button, QWidget* dialog);
@@ -51,12 +46,12 @@ bool CreateCloseButton(controls::CBmpButton& button, QWidget* dialog);
 bool CreateTextButton(controls::CBmpButton& button, int stringId, const QRect& r, QWidget* dialog, int id);
 // Radio and check buttons (the caption may be empty).
 bool CreateRadioButton(controls::CRadioButton& button, const QString& caption, const QRect& r, QWidget* dialog, int id,
-                       QColor background = kPanelColour);
+                       QColor background = scheme::kBackPanel);
 bool CreateCheckBox(controls::CRadioButton& button, const QRect& r, QWidget* dialog, int id,
-                    QColor background = kPanelColour);
+                    QColor background = scheme::kBackPanel);
 // A slider without marks and fill, with the slider thumb.
 bool CreateSlider(controls::CSeekBar& bar, const QRect& r, QWidget* dialog, int id, QColor background);
-// A text field: white text of 240 twips (16 pixels) in the Regular face on RGB(40, 40, 40).
+// A text field: white text of 240 twips (16 pixels) in the Regular face on scheme::kBackWindow.
 void StyleTextField(QLineEdit& field, const QRect& r, int id);
 // A multi-line field kept to one visible line: no wrapping, no scroll bars, Tab moves on.
 void StyleTextField(QPlainTextEdit& field, const QRect& r, int id);

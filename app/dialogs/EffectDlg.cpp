@@ -40,8 +40,7 @@ CEffectDlg::CEffectDlg(const EffectSettings& settings, QWidget* frame, const Cal
   dialog_look::CreateTextButton(resetButton, IDS_RESET, kResetRect, this, IDC_EFFECT_RESET);
   dialog_look::CreateCloseButton(closeButton, this);
 
-  dialog_look::CreateSlider(sharpnessSlider, Row(kFirstSliderRect, 0), this, IDC_SHARPNESS_SLIDER,
-                            dialog_look::kPanelColour);
+  dialog_look::CreateSlider(sharpnessSlider, Row(kFirstSliderRect, 0), this, IDC_SHARPNESS_SLIDER, scheme::kBackPanel);
   sharpnessSlider.SetRange(0, 7);
   sharpnessSlider.SetPos(uint16_t(std::clamp(settings_.sharpnessLevel, 0, 7)));
   sharpnessSlider.setEnabled(settings_.sharpnessEnabled != 0);
@@ -49,7 +48,7 @@ CEffectDlg::CEffectDlg(const EffectSettings& settings, QWidget* frame, const Cal
   const int ids[3] = {IDC_BRIGHTNESS_SLIDER, IDC_CONTRAST_SLIDER, IDC_SATURATION_SLIDER};
   const int32_t current[3] = {settings_.brightness, settings_.contrast, settings_.saturation};
   for (int i = 0; i < 3; ++i) {
-    dialog_look::CreateSlider(*values[i], Row(kFirstSliderRect, i + 1), this, ids[i], dialog_look::kPanelColour);
+    dialog_look::CreateSlider(*values[i], Row(kFirstSliderRect, i + 1), this, ids[i], scheme::kBackPanel);
     values[i]->SetRange(0, 100);
     values[i]->SetPos(EffectPositionFromValue(current[i]));
   }

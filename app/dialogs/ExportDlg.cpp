@@ -11,6 +11,7 @@
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/ExportFormat.h"
 #include "app/dialogs/UploadTicket.h"
+#include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/MessageBox.h"
@@ -20,7 +21,6 @@
 using dialog_look::Ltrb;
 
 namespace {
-const QColor kBoxBackground(40, 40, 40);
 const QString kSection = QStringLiteral("Settings");
 const QString kOutputKey = QStringLiteral("OutputPath");
 
@@ -57,12 +57,13 @@ CExportDlg::CExportDlg(const QString& documentPath, const ExportSettings& settin
   sizeList.setCurrentIndex(sizeList.count() > 0 ? selected : -1);
 
   audioEnabled = settings_.audioTrack == 0 || settings_.audioTrack == 1 ? 1 : 0;
-  audioCheck.Create({platform::ui::LoadString(IDS_AUDIO_TRACK), kBoxBackground, IDB_CHECK_ON, IDB_CHECK_OFF},
+  audioCheck.Create({platform::ui::LoadString(IDS_AUDIO_TRACK), scheme::kBackWindow, IDB_CHECK_ON, IDB_CHECK_OFF},
                     Ltrb(30, 215, 385, 235), this, IDC_AUDIO_ENABLE);
   dialog_look::CreateRadioButton(track1Radio, QStringLiteral("Track1"), Ltrb(30, 245, 130, 265), this, IDC_TRACK1);
   dialog_look::CreateRadioButton(track2Radio, QStringLiteral("Track2"), Ltrb(140, 245, 240, 265), this, IDC_TRACK2);
-  uploadCheck.Create({platform::ui::LoadString(IDS_UPLOAD_TO_YOUTUBE), kBoxBackground, IDB_CHECK_ON, IDB_CHECK_OFF},
-                     Ltrb(100, 284, 300, 304), this, IDC_UPLOAD_ENABLE);
+  uploadCheck.Create(
+      {platform::ui::LoadString(IDS_UPLOAD_TO_YOUTUBE), scheme::kBackWindow, IDB_CHECK_ON, IDB_CHECK_OFF},
+      Ltrb(100, 284, 300, 304), this, IDC_UPLOAD_ENABLE);
   titleField.setParent(this);
   descriptionField.setParent(this);
   outputField.setParent(this);

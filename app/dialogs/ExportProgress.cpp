@@ -7,6 +7,7 @@
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/dialogs/DialogLook.h"
+#include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 #include "platform/ui/StringTable.h"
 
@@ -52,23 +53,23 @@ void CExportProgress::closeEvent(QCloseEvent* e) { e->ignore(); }
 
 void CExportProgress::Draw(QPainter& p) {
   dialog_look::PaintBackground(p, QSize(kWidth, kHeight), platform::ui::LoadString(IDS_EXPORT));
-  p.fillRect(Ltrb(15, 40, 405, 42), dialog_look::kSeparatorColour);
+  p.fillRect(Ltrb(15, 40, 405, 42), scheme::kFrame);
   const QRect line = Ltrb(20, 65, 400, 90);
-  p.fillRect(line, QColor(40, 40, 40));
-  p.setPen(QColor(200, 200, 200));
+  p.fillRect(line, scheme::kBackWindow);
+  p.setPen(scheme::kTextMuted);
   DrawTextWithFont(platform::ui::LoadString(IDS_OUTPUT) + outputFileName, p, line.adjusted(10, 0, 0, 0),
                    dialog_look::SingleLine(DT_LEFT), 0, false);
   p.fillRect(kBarRect, Qt::white);
   const QRect inside = Ltrb(22, 102, 398, 118);
-  p.fillRect(QRect(inside.left(), inside.top(), FillWidth(percent), inside.height()), QColor(0, 155, 255));
+  p.fillRect(QRect(inside.left(), inside.top(), FillWidth(percent), inside.height()), scheme::kAccent);
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(40, 40, 40));
+  p.setBrush(scheme::kBackWindow);
   p.drawEllipse(Ltrb(355, 130, 376, 151));
   p.drawEllipse(Ltrb(379, 130, 400, 151));
   p.restore();
-  p.fillRect(Ltrb(365, 130, 390, 150), QColor(40, 40, 40));
+  p.fillRect(Ltrb(365, 130, 390, 150), scheme::kBackWindow);
   p.setPen(Qt::white);
   DrawTextWithFont(QStringLiteral("%1%").arg(percent), p, kBadgeRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 8, false);
 }

@@ -11,6 +11,7 @@
 #include "app/TextFormat.h"
 #include "app/dialogs/CameraModel.h"
 #include "app/dialogs/DialogLook.h"
+#include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 #include "medialink/PipeManageThread.h"
 #include "platform/ui/DroppedFiles.h"
@@ -282,10 +283,10 @@ void COpenVideoDlg::paintEvent(QPaintEvent*) {
   for (int i = 0; i < 2; ++i) {
     const bool dimmed = slots_[1 - i].state == MovieSlot::kWide;
     dialog_look::PaintGroupHeader(p, kHeaderRect[i], QString::fromLatin1(kHeaderText[i]),
-                                  dimmed ? dialog_look::kPanelColour : dialog_look::kHeaderTextColour);
+                                  dimmed ? scheme::kBackPanel : scheme::kTextMuted);
     const QRect info = kInfoRect[i];
-    const QColor colour = slots_[i].state == MovieSlot::kUnusable ? QColor(255, 255, 0) : QColor(Qt::white);
-    dialog_look::PaintLabel(p, info, infoLabel, 0, DT_LEFT, dialog_look::kPanelColour, colour);
+    const QColor colour = slots_[i].state == MovieSlot::kUnusable ? scheme::kHighlight : QColor(Qt::white);
+    dialog_look::PaintLabel(p, info, infoLabel, 0, DT_LEFT, scheme::kBackPanel, colour);
     p.setPen(colour);
     DrawTextWithFont(slots_[i].infoText, p, info.adjusted(labelWidth, 0, 0, 0), dialog_look::SingleLine(DT_LEFT), 0,
                      false);

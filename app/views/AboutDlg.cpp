@@ -5,6 +5,7 @@
 
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
+#include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 #include "kit/ModuleVersion.h"
 #include "platform/ui/StringTable.h"
@@ -51,10 +52,10 @@ void CAboutDlg::paintEvent(QPaintEvent*) {
   if (!picture.isNull())
     p.drawImage(rect(), picture);
   else
-    p.fillRect(rect(), QColor(24, 24, 24));
+    p.fillRect(rect(), scheme::kBackDark);
   p.setPen(Qt::white);
   const int centred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-  p.fillRect(kTitleBand, QColor(24, 24, 24));
+  p.fillRect(kTitleBand, scheme::kBackDark);
   DrawTextWithFont(platform::ui::LoadString(IDS_ABOUT), p, kTitleBand, centred, 6, false);
   DrawTextWithFont(versionText, p, kVersionRect, centred | DT_END_ELLIPSIS, 3, false);
   DrawTextWithFont(platform::ui::LoadString(IDS_RIGHTS), p, kRightsRect, centred | DT_END_ELLIPSIS, 1, false);

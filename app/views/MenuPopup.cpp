@@ -9,6 +9,7 @@
 
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
+#include "app/res/Palette.h"
 #include "app/views/MenuViewLayout.h"
 #include "platform/ui/StringTable.h"
 
@@ -58,11 +59,11 @@ void CMenuPopup::DrawItem(QPainter& p, const QRect& item, const Item& it, bool s
   QColor text = Qt::white;
   if (it.grayed) {
     p.fillRect(r, Qt::black);
-    text = QColor(60, 60, 60);
+    text = scheme::kBackPanel;
   } else if (selected) {
-    p.fillRect(r, QColor(120, 0, 0));
+    p.fillRect(r, scheme::kMenuSelectionEdge);
     r.adjust(2, 2, -2, -2);
-    p.fillRect(r, QColor(150, 0, 0));
+    p.fillRect(r, scheme::kMenuSelection);
   } else {
     p.fillRect(r, Qt::black);
   }

@@ -7,6 +7,7 @@
 #include "app/AppMessages.h"
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
+#include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/ExportRunning.h"
 #include "app/views/MenuViewLayout.h"
@@ -51,7 +52,7 @@ void CMenuView::resizeEvent(QResizeEvent* e) {
 
 void CMenuView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(40, 40, 40));
+  p.fillRect(rect(), scheme::kBackWindow);
   if (!appIcon.isNull()) p.drawPixmap(QRect(5, 5, 16, 16), appIcon);
   const QString title = platform::ui::LoadString(kAppTitleStringId);
   if (!title.isEmpty()) {

@@ -4,12 +4,13 @@
 
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
+#include "app/res/Palette.h"
 #include "platform/ui/StringTable.h"
 
 namespace views {
 
 QRect PaintPanelFrame(QPainter& p, const QRect& client, int titleStringId) {
-  p.fillRect(client, QColor(120, 120, 120));
+  p.fillRect(client, scheme::kFrame);
   const QRect inner = client.adjusted(2, 2, -2, -2);
   p.fillRect(inner, Qt::black);
   p.setPen(Qt::white);

@@ -42,13 +42,13 @@ CQuorvanView::CQuorvanView(QWidget* parent) : QWidget(parent), MessageTarget(thi
   toolButtonHeight = toolSize.height();
   textButton(uploadButton, IDS_UPLOAD, ID_UPLOAD);
 
-  seekBar.Create({true, true, IDB_SEEK_THUMB, QColor(0, 0, 0), IDB_SEEK_START_MARK, IDB_SEEK_END_MARK}, small, this,
+  seekBar.Create({true, true, IDB_SEEK_THUMB, Qt::black, IDB_SEEK_START_MARK, IDB_SEEK_END_MARK}, small, this,
                  IDC_PREVIEW_SEEKBAR);
 
-  layoutRadios[0].Create({LoadString(IDS_FRONT_BACK), QColor(0, 0, 0), IDB_RADIO_ON, IDB_RADIO_OFF}, small, this,
+  layoutRadios[0].Create({LoadString(IDS_FRONT_BACK), Qt::black, IDB_RADIO_ON, IDB_RADIO_OFF}, small, this,
                          ID_LAYOUT_FRONT_BACK);
   layoutRadios[0].SetCheck(true);
-  layoutRadios[1].Create({LoadString(IDS_UP_DOWN), QColor(0, 0, 0), IDB_RADIO_ON, IDB_RADIO_OFF}, small, this,
+  layoutRadios[1].Create({LoadString(IDS_UP_DOWN), Qt::black, IDB_RADIO_ON, IDB_RADIO_OFF}, small, this,
                          ID_LAYOUT_UP_DOWN);
   layoutRadios[1].SetCheck(false);
 

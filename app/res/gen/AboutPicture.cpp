@@ -2,7 +2,6 @@
 // lines and "For More Information" in the right column (x 135..380) on the plain background, and the
 // web link on the footer band. So the decoration keeps to the left column, the product name and the
 // footer, and the rest stays the flat background the texts are drawn on.
-#include "Palette.h"
 #include "Pictures.h"
 #include "StrokeFont.h"
 
@@ -11,14 +10,22 @@
 
 #include <cmath>
 
+#include "app/res/Palette.h"
+
 namespace qvgen {
 namespace {
+
+// A colour of the scheme with an opacity of its own, for glows and fades.
+QColor WithAlpha(QColor c, int alpha) {
+  c.setAlpha(alpha);
+  return c;
+}
 
 void DrawEmblem(QPainter& p, QPointF c, double r) {
   // Soft glow behind the sphere.
   QRadialGradient glow(c, r * 1.45);
-  glow.setColorAt(0, QColor(0, 155, 255, 70));
-  glow.setColorAt(1, QColor(0, 155, 255, 0));
+  glow.setColorAt(0, WithAlpha(scheme::kAccent, 70));
+  glow.setColorAt(1, WithAlpha(scheme::kAccent, 0));
   p.setPen(Qt::NoPen);
   p.setBrush(glow);
   p.drawEllipse(c, r * 1.45, r * 1.45);
@@ -28,10 +35,10 @@ void DrawEmblem(QPainter& p, QPointF c, double r) {
   body.setColorAt(0, QColor(20, 60, 95));
   body.setColorAt(1, QColor(10, 22, 36));
   p.setBrush(body);
-  p.setPen(QPen(kAccent, 1.6));
+  p.setPen(QPen(scheme::kAccent, 1.6));
   p.drawEllipse(c, r, r);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(QColor(0, 155, 255, 120), 1.0));
+  p.setPen(QPen(WithAlpha(scheme::kAccent, 120), 1.0));
   for (double k : {0.35, 0.72}) p.drawEllipse(c, r * k, r);
   for (double lat : {-0.55, 0.0, 0.55}) {
     const double y = c.y() + lat * r;
@@ -64,14 +71,14 @@ void DrawEmblem(QPainter& p, QPointF c, double r) {
   }
   // Shutter button on the body.
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 155, 255));
+  p.setBrush(scheme::kAccent);
   p.drawEllipse(QPointF(c.x(), c.y() + r * 0.55), bw * 0.22, bw * 0.22);
 }
 
 }  // namespace
 
 void DrawAboutPicture(QPainter& p, int w, int h) {
-  p.fillRect(0, 0, w, h, kBackDark);
+  p.fillRect(0, 0, w, h, scheme::kBackDark);
 
   DrawEmblem(p, QPointF(68, 112), 44);
 
@@ -92,7 +99,7 @@ void DrawAboutPicture(QPainter& p, int w, int h) {
   p.setPen(pen);
   p.drawPath(name.translated(left, baseline - cap));
   QPen accentPen = pen;
-  accentPen.setColor(kAccent);
+  accentPen.setColor(scheme::kAccent);
   p.setPen(accentPen);
   p.drawPath(num.translated(left + wName + space, baseline - cap));
   p.setPen(pen);
@@ -100,12 +107,12 @@ void DrawAboutPicture(QPainter& p, int w, int h) {
 
   // Accent rule under the name, fading to the right.
   QLinearGradient rule(left, 0, w - 15, 0);
-  rule.setColorAt(0, kAccent);
-  rule.setColorAt(1, QColor(0, 155, 255, 0));
+  rule.setColorAt(0, scheme::kAccent);
+  rule.setColorAt(1, WithAlpha(scheme::kAccent, 0));
   p.fillRect(QRectF(left, baseline + 10, w - 15 - left, 2), rule);
 
   // Footer band behind the web link (the link paints its text on this colour).
-  p.fillRect(QRectF(0, 200, w, h - 200), kBackPanel);
+  p.fillRect(QRectF(0, 200, w, h - 200), scheme::kBackPanel);
   p.fillRect(QRectF(0, 199, w, 1), QColor(80, 80, 80));
 }
 

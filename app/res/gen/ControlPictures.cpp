@@ -1,11 +1,12 @@
 // Pictures of the buttons, boxes and slider parts.
-#include "Palette.h"
 #include "Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+
+#include "app/res/Palette.h"
 
 namespace qvgen {
 namespace {
@@ -75,46 +76,46 @@ void DrawTextButton(QPainter& p, int w, int h, bool hot) {
   QLinearGradient fill(0, 0, 0, h);
   if (hot) {
     fill.setColorAt(0, QColor(20, 150, 240));
-    fill.setColorAt(1, kAccentDeep);
+    fill.setColorAt(1, scheme::kAccentDeep);
   } else {
     fill.setColorAt(0, QColor(160, 160, 160));
     fill.setColorAt(1, QColor(130, 130, 130));
   }
-  p.setPen(QPen(hot ? QColor(70, 180, 255) : QColor(175, 175, 175), 1.0));
+  p.setPen(QPen(hot ? scheme::kAccentEdge : QColor(175, 175, 175), 1.0));
   p.setBrush(fill);
   p.drawRoundedRect(r, 3, 3);
 }
 
 void DrawCaptionClose(QPainter& p, int w, int h, bool hot) {
-  p.fillRect(0, 0, w, h, hot ? QColor(200, 40, 40) : kBackCaption);
+  p.fillRect(0, 0, w, h, hot ? scheme::kCloseHot : scheme::kBackWindow);
   const QPointF c(w / 2.0, h / 2.0);
-  p.setPen(GlyphPen(hot ? Qt::white : kGlyph, 1.4));
+  p.setPen(GlyphPen(hot ? Qt::white : scheme::kGlyph, 1.4));
   p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
   p.drawLine(c + QPointF(-4, 4), c + QPointF(4, -4));
 }
 
 void DrawCaptionMaximize(QPainter& p, int w, int h, bool hot) {
-  p.fillRect(0, 0, w, h, hot ? QColor(75, 75, 75) : kBackCaption);
-  p.setPen(QPen(hot ? Qt::white : kGlyph, 1.2));
+  p.fillRect(0, 0, w, h, hot ? scheme::kCaptionHot : scheme::kBackWindow);
+  p.setPen(QPen(hot ? Qt::white : scheme::kGlyph, 1.2));
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRectF(w / 2.0 - 4.5, h / 2.0 - 4.0, 9, 8));
   p.drawLine(QPointF(w / 2.0 - 4.5, h / 2.0 - 3.0), QPointF(w / 2.0 + 4.5, h / 2.0 - 3.0));
 }
 
 void DrawCaptionMinimize(QPainter& p, int w, int h, bool hot) {
-  p.fillRect(0, 0, w, h, hot ? QColor(75, 75, 75) : kBackCaption);
-  p.setPen(QPen(hot ? Qt::white : kGlyph, 1.4));
+  p.fillRect(0, 0, w, h, hot ? scheme::kCaptionHot : scheme::kBackWindow);
+  p.setPen(QPen(hot ? Qt::white : scheme::kGlyph, 1.4));
   p.drawLine(QPointF(w / 2.0 - 5, h / 2.0 + 3), QPointF(w / 2.0 + 5, h / 2.0 + 3));
 }
 
 void DrawStepButton(QPainter& p, int w, int h, StepGlyph glyph, bool hot) {
   // A rounded square filling the whole picture: the buttons are copied without blending, so only
   // the small corners show the panel behind them as black.
-  p.setPen(QPen(hot ? QColor(70, 180, 255) : QColor(100, 100, 100), 1.0));
-  p.setBrush(hot ? kAccentDeep : QColor(72, 72, 72));
+  p.setPen(QPen(hot ? scheme::kAccentEdge : QColor(100, 100, 100), 1.0));
+  p.setBrush(hot ? scheme::kAccentDeep : QColor(72, 72, 72));
   p.drawRoundedRect(QRectF(0.5, 0.5, w - 1.0, h - 1.0), 4, 4);
 
-  const QColor c = hot ? QColor(Qt::white) : kGlyph;
+  const QColor c = hot ? QColor(Qt::white) : scheme::kGlyph;
   p.save();
   const bool mirror = glyph == StepGlyph::RollMinus;
   if (mirror) {
@@ -131,8 +132,8 @@ void DrawStepButton(QPainter& p, int w, int h, StepGlyph glyph, bool hot) {
     case StepGlyph::DistancePlus: PlusSign(p, c, true); break;
     case StepGlyph::DistanceMinus: PlusSign(p, c, false); break;
     case StepGlyph::Linked:
-      ChainLink(p, {10.5, 17.5}, 11, 6, -45, hot ? QColor(Qt::white) : kAccent);
-      ChainLink(p, {17.5, 10.5}, 11, 6, -45, hot ? QColor(Qt::white) : kAccent);
+      ChainLink(p, {10.5, 17.5}, 11, 6, -45, hot ? QColor(Qt::white) : scheme::kAccent);
+      ChainLink(p, {17.5, 10.5}, 11, 6, -45, hot ? QColor(Qt::white) : scheme::kAccent);
       break;
     case StepGlyph::Unlinked:
       ChainLink(p, {9.0, 19.0}, 9, 6, -45, c);
@@ -150,8 +151,8 @@ void DrawStepButton(QPainter& p, int w, int h, StepGlyph glyph, bool hot) {
 void DrawCheckBox(QPainter& p, int w, int h, bool checked) {
   const QRectF box(2.5, 2.5, w - 5.0, h - 5.0);
   if (checked) {
-    p.setPen(QPen(kAccent, 1.2));
-    p.setBrush(kAccentDeep);
+    p.setPen(QPen(scheme::kAccent, 1.2));
+    p.setBrush(scheme::kAccentDeep);
     p.drawRoundedRect(box, 3, 3);
     p.setPen(GlyphPen(Qt::white, 2.2));
     QPainterPath tick;
@@ -161,7 +162,7 @@ void DrawCheckBox(QPainter& p, int w, int h, bool checked) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(tick);
   } else {
-    p.setPen(QPen(kGlyphDim, 1.4));
+    p.setPen(QPen(scheme::kGlyphDim, 1.4));
     p.setBrush(QColor(20, 20, 20, 200));
     p.drawRoundedRect(box, 3, 3);
   }
@@ -169,12 +170,12 @@ void DrawCheckBox(QPainter& p, int w, int h, bool checked) {
 
 void DrawRadio(QPainter& p, int w, int h, bool checked) {
   const QPointF c(w / 2.0, h / 2.0);
-  p.setPen(QPen(checked ? kAccent : kGlyphDim, 1.4));
+  p.setPen(QPen(checked ? scheme::kAccent : scheme::kGlyphDim, 1.4));
   p.setBrush(QColor(20, 20, 20, 200));
   p.drawEllipse(c, 6.3, 6.3);
   if (checked) {
     p.setPen(Qt::NoPen);
-    p.setBrush(kAccent);
+    p.setBrush(scheme::kAccent);
     p.drawEllipse(c, 3.4, 3.4);
   }
 }
@@ -183,7 +184,7 @@ void DrawSliderThumb(QPainter& p, int w, int h) {
   QLinearGradient fill(0, 0, w, 0);
   fill.setColorAt(0, QColor(250, 250, 250));
   fill.setColorAt(1, QColor(205, 205, 205));
-  p.setPen(QPen(QColor(120, 120, 120), 1.0));
+  p.setPen(QPen(scheme::kFrame, 1.0));
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(0.5, 0.5, w - 1.0, h - 1.0), 3, 3);
   p.setPen(QPen(QColor(140, 140, 140), 1.0));
@@ -196,7 +197,7 @@ void DrawSeekThumb(QPainter& p, int w, int h) {
   p.setBrush(Qt::white);
   p.drawEllipse(c, w / 2.0 - 0.5, h / 2.0 - 0.5);
   p.setPen(Qt::NoPen);
-  p.setBrush(kAccent);
+  p.setBrush(scheme::kAccent);
   p.drawEllipse(c, 3.6, 3.6);
 }
 
@@ -209,7 +210,7 @@ void DrawCutMark(QPainter& p, int w, int h, bool start) {
     p.scale(-1, 1);
   }
   p.setRenderHint(QPainter::Antialiasing, false);
-  p.fillRect(QRect(w - 2, 0, 2, h), kCutMark);
+  p.fillRect(QRect(w - 2, 0, 2, h), scheme::kCutMark);
   p.setRenderHint(QPainter::Antialiasing, true);
   QPainterPath flag;
   flag.moveTo(w - 2, 0);
@@ -217,7 +218,7 @@ void DrawCutMark(QPainter& p, int w, int h, bool start) {
   flag.lineTo(0, 7);
   flag.lineTo(w - 2, 7);
   flag.closeSubpath();
-  p.fillPath(flag, kCutMark);
+  p.fillPath(flag, scheme::kCutMark);
   p.restore();
 }
 
@@ -227,7 +228,7 @@ void DrawPanelToggle(QPainter& p, int w, int h, bool maximize, bool hot) {
     p.setBrush(QColor(70, 70, 70));
     p.drawRoundedRect(QRectF(0, 0, w, h), 3, 3);
   }
-  const QColor c = hot ? QColor(Qt::white) : kGlyphDim;
+  const QColor c = hot ? QColor(Qt::white) : scheme::kGlyphDim;
   p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   p.setBrush(Qt::NoBrush);
   // Four corner brackets: pointing outwards to maximise, inwards to restore.
@@ -254,14 +255,14 @@ void DrawPlay(QPainter& p, int w, int h) {
   tri.lineTo(w - 1.5, h / 2.0);
   tri.lineTo(3.5, h - 2.5);
   tri.closeSubpath();
-  p.setPen(GlyphPen(QColor(235, 235, 235), 1.0));
-  p.setBrush(QColor(235, 235, 235));
+  p.setPen(GlyphPen(scheme::kGlyphBright, 1.0));
+  p.setBrush(scheme::kGlyphBright);
   p.drawPath(tri);
 }
 
 void DrawPause(QPainter& p, int w, int h) {
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(235, 235, 235));
+  p.setBrush(scheme::kGlyphBright);
   p.drawRoundedRect(QRectF(3, 2.5, 4, h - 5.0), 1, 1);
   p.drawRoundedRect(QRectF(w - 7.0, 2.5, 4, h - 5.0), 1, 1);
 }

@@ -67,7 +67,7 @@ const std::vector<PictureRecipe>& PictureCatalog() { return kCatalog; }
 
 QImage RenderPicture(const PictureRecipe& recipe) {
   QImage image(recipe.width, recipe.height, recipe.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  image.fill(recipe.alpha ? QColor(0, 0, 0, 0) : QColor(0, 0, 0));
+  image.fill(recipe.alpha ? QColor(Qt::transparent) : QColor(Qt::black));
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);

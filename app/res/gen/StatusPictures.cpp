@@ -1,11 +1,12 @@
 // Status badges, the busy spinner, the video-site logo and the program icon.
-#include "Palette.h"
 #include "Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+
+#include "app/res/Palette.h"
 
 namespace qvgen {
 namespace {
@@ -66,7 +67,7 @@ void DrawBusySprite(QPainter& p, int w, int h) {
       const int age = (f - k + frames) % frames;  // 0 = the leading spoke
       const double angle = (-90.0 + 45.0 * k) * M_PI / 180.0;
       const QPointF dir(std::cos(angle), std::sin(angle));
-      QColor col = age == 0 ? QColor(Qt::white) : kAccent;
+      QColor col = age == 0 ? QColor(Qt::white) : scheme::kAccent;
       col.setAlpha(age == 0 ? 255 : 235 - age * 27);
       p.setPen(BoldPen(col, 6.0));
       p.drawLine(c + dir * 13.0, c + dir * 23.5);
@@ -97,7 +98,7 @@ void DrawAppIcon(QPainter& p, int size) {
   const double r = s / 2.0 - 0.5;
   QRadialGradient fill(c - QPointF(r * 0.35, r * 0.4), r * 1.5);
   fill.setColorAt(0, QColor(90, 200, 255));
-  fill.setColorAt(0.55, kAccent);
+  fill.setColorAt(0.55, scheme::kAccent);
   fill.setColorAt(1, QColor(0, 60, 130));
   p.setPen(Qt::NoPen);
   p.setBrush(fill);

@@ -1,6 +1,7 @@
 // Draws every embedded picture three times enlarged on one dark sheet, with its id, for looking at them.
 // Pictures with alpha are shown twice: over black and over the dialog panel grey.
 // Usage: qv_res_contact OUT.png [SCALE [NAME...]]  (NAMEs pick pictures whose resource name contains them)
+#include "app/res/Palette.h"
 #include "app/res/Resources.h"
 
 #include <QDirIterator>
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
 
   const int scale = argc > 2 ? std::max(1, atoi(argv[2])) : 3, pad = 12, sheetW = 1500;
   QImage sheet(sheetW, 4000, QImage::Format_RGB32);
-  sheet.fill(QColor(24, 24, 24));
+  sheet.fill(scheme::kBackDark);
   QPainter p(&sheet);
   p.setPen(Qt::white);
   int x = pad, y = pad, rowH = 0;
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     p.fillRect(x, y + 18, w, h, Qt::black);
     p.drawImage(x, y + 18, big);
     if (alpha) {
-      p.fillRect(x + w + pad, y + 18, w, h, QColor(60, 60, 60));
+      p.fillRect(x + w + pad, y + 18, w, h, scheme::kBackPanel);
       p.drawImage(x + w + pad, y + 18, big);
     }
     x += cellW;
