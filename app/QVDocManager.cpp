@@ -2,14 +2,10 @@
 
 #include <QDir>
 
+#include "platform/ui/PathTexts.h"
 #include "platform/ui/Profile.h"
 
 CQVDocManager::~CQVDocManager() = default;
-
-QString CQVDocManager::FolderOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  return slash < 0 ? QString() : path.left(slash + 1);
-}
 
 bool CQVDocManager::DoPromptFileName(QString& fileName, const QString& title, bool openDialog) {
   // The chooser opens in the project folder, with the proposed name in it.
@@ -23,6 +19,6 @@ bool CQVDocManager::DoPromptFileName(QString& fileName, const QString& title, bo
   QString chosen = proposal;
   if (!platform::ui::DocManager::DoPromptFileName(chosen, title, openDialog)) return false;
   fileName = chosen;
-  platform::ui::WriteProfileString("Settings", "ProjectPath", FolderOf(chosen));
+  platform::ui::WriteProfileString("Settings", "ProjectPath", platform::ui::SplitPathTexts(chosen).folder);
   return true;
 }

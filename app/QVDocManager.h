@@ -10,7 +10,4 @@ class CQVDocManager : public platform::ui::DocManager {
   ~CQVDocManager() override;
 
   bool DoPromptFileName(QString& fileName, const QString& title, bool openDialog) override;
-
-  // The folder of a chosen file, ending in '/' (empty for a bare name).
-  static QString FolderOf(const QString& path);
 };

@@ -13,6 +13,7 @@
 #include "kit/FileMapBlocker.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/DocManager.h"
+#include "platform/ui/PathTexts.h"
 #include "platform/ui/Profile.h"
 #include "platform/ui/StringTable.h"
 #include "renderer/RenderThread.h"
@@ -20,11 +21,6 @@
 namespace {
 constexpr int kFontIds[4] = {IDR_FONT_REGULAR, IDR_FONT_MEDIUM, IDR_FONT_BOLD, IDR_FONT_BLACK};
 constexpr char kProjectFolderName[] = "ZEPTIX_360_TALVEN/";
-
-QString WithSlash(QString folder) {
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
-}
 }  // namespace
 
 CQuorvanApp::CQuorvanApp() {
@@ -83,7 +79,8 @@ void CQuorvanApp::SeedFolderSettings() {
   if (project.isEmpty()) {
     QString base = QString::fromStdString(platform::DocumentsFolder());
     if (base.isEmpty()) base = QDir::currentPath();
-    project = WithSlash(base) + kProjectFolderName;
+    if (base.isEmpty()) base = QDir::rootPath();
+    project = platform::ui::WithClosingSlash(base) + kProjectFolderName;
     if (!QFileInfo(project).isDir()) QDir().mkpath(project);
     WriteProfileString("Settings", "ProjectPath", project);
   }

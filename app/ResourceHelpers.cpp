@@ -7,11 +7,13 @@
 #include <QStringList>
 
 #include <array>
+#include <utility>
 
 #include "app/TextFormat.h"
 #include "kit/QVUException.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/PathTexts.h"
 
 namespace {
 
@@ -222,12 +224,10 @@ QString GetModuleFolder() { return QString::fromStdString(platform::ProgramFolde
 
 bool SplitPath(const QString& path, QString& folder, QString& name, QString& ext) {
   if (path.isEmpty()) return false;
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  folder = path.left(slash + 1);
-  const QString rest = path.mid(slash + 1);
-  const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0) return false;
-  name = rest.left(dot);
-  ext = rest.mid(dot + 1);
+  platform::ui::PathTexts parts = platform::ui::SplitPathTexts(path);
+  folder = std::move(parts.folder);
+  if (!parts.hasExtension) return false;
+  name = std::move(parts.name);
+  ext = std::move(parts.ext);
   return true;
 }

@@ -20,6 +20,7 @@ extern "C" {
 #include "mediaserver/Mp4PostProcess.h"
 #include "mediaserver/PacketQueue.h"
 #include "mediaserver/ThreadedScale.h"
+#include "platform/os/PathParts.h"
 #include "platform/os/SharedMemory.h"
 #include "protocol/EncoderFileMap.h"
 
@@ -38,13 +39,12 @@ const AVCodec* Mp4VideoEncoder() {
 }  // namespace
 
 bool IsMp4OutputPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const platform::PathParts parts = platform::SplitPathParts(path);
   // Something in front of the extension: ".mp4" alone is a hidden file's name.
-  if (name.size() <= 4) return false;
-  std::string ext = name.substr(name.size() - 4);
+  if (!parts.hasExtension || parts.name.empty()) return false;
+  std::string ext(parts.ext);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".mp4";
+  return ext == "mp4";
 }
 
 bool EncoderSizeAllowed(int64_t width, int64_t height) {

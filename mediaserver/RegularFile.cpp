@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
+
+#include "platform/os/PathParts.h"
 
 namespace {
 
@@ -91,14 +94,14 @@ bool NameRefersTo(const std::string& path, const FileIdentity& id) {
 }
 
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  const std::string_view folder = platform::SplitPathParts(path).folder;
+  return folder.empty() ? std::string(".") : std::string(folder);
 }
 
 std::string HiddenNameBeside(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const platform::PathParts parts = platform::SplitPathParts(path);
+  const std::string dir(parts.folder);
+  std::string base(parts.fileName);
   // Room for the dot and the suffix within a name's limit.
   constexpr size_t kBaseMax = NAME_MAX - 16;
   if (base.size() > kBaseMax) base.resize(kBaseMax);

@@ -11,6 +11,7 @@
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/SettingsPosting.h"
 #include "app/res/ResourceIds.h"
+#include "platform/ui/PathTexts.h"
 #include "platform/ui/StringTable.h"
 #include "renderer/RenderPosting.h"
 
@@ -44,13 +45,6 @@ const Row kRows[3] = {
 };
 
 double Value(const Rational64& r) { return r.den != 0 ? double(r.num) / double(r.den) : 0.0; }
-
-QString FileName(const QString& path) {
-  QString folder, name, ext;
-  if (SplitPath(path, folder, name, ext)) return name + QLatin1Char('.') + ext;
-  // No extension: the name as it is.
-  return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 bool MakeButton(controls::CBmpButton& b, int normal, int hot, const QRect& r, QWidget* parent, int id) {
   return b.Create({QString(), normal, hot, hot}, r, parent, id);
@@ -308,7 +302,8 @@ void CCalibrationDlg::paintEvent(QPaintEvent*) {
   p.fillRect(kPreviewArea, Qt::black);
   const QColor black(Qt::black);
   for (int i = 0; i < 2; ++i) {
-    dialog_look::PaintLabel(p, kFileNameRect[i], FileName(sourcePath_[i]), 0, DT_CENTER, black);
+    dialog_look::PaintLabel(p, kFileNameRect[i], platform::ui::SplitPathTexts(sourcePath_[i]).fileName, 0, DT_CENTER,
+                            black);
     dialog_look::PaintLabel(p, kRollValueRect[i], QString::asprintf("%+.1f", Value(roll_[i])), 1, DT_LEFT, black);
     dialog_look::PaintLabel(p, kRollLabelRect[i], QStringLiteral("Roll"), 0, DT_RIGHT, black);
   }

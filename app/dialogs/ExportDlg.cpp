@@ -15,6 +15,7 @@
 #include "app/res/ResourceIds.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PathTexts.h"
 #include "platform/ui/Profile.h"
 #include "platform/ui/StringTable.h"
 
@@ -141,8 +142,7 @@ bool CExportDlg::OnCommand(int id) {
 }
 
 void CExportDlg::ChooseOutputFile() {
-  const int slash = int(outputPath.lastIndexOf('/'));
-  const QString fileName = outputPath.mid(slash + 1);
+  const QString fileName = platform::ui::SplitPathTexts(outputPath).fileName;
   const QString folder = platform::ui::GetProfileString(kSection, kOutputKey);
   const std::vector<platform::ui::FileFilter> filters = {{QStringLiteral("mp4 file(*.mp4)"), QStringLiteral("*.mp4")},
                                                          {QStringLiteral("All files(*.*)"), QStringLiteral("*")}};
@@ -151,10 +151,10 @@ void CExportDlg::ChooseOutputFile() {
       platform::ui::Choosers().Save(this, platform::ui::LoadString(IDS_EXPORT), folder + fileName, filters);
   if (!chosen || chosen->isEmpty()) return;
   QString path = *chosen;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".mp4");
+  if (platform::ui::SplitPathTexts(path).ext.isEmpty()) path += QStringLiteral(".mp4");
   outputPath = path;
   replaceConfirmed_ = path;
-  platform::ui::WriteProfileString(kSection, kOutputKey, path.left(path.lastIndexOf('/') + 1));
+  platform::ui::WriteProfileString(kSection, kOutputKey, platform::ui::SplitPathTexts(path).folder);
   SetEditText(outputField, path);
 }
 

@@ -16,6 +16,7 @@
 #include "medialink/PipeManageThread.h"
 #include "platform/ui/DroppedFiles.h"
 #include "platform/ui/FileChooser.h"
+#include "platform/ui/PathTexts.h"
 #include "platform/ui/Profile.h"
 #include "platform/ui/StringTable.h"
 
@@ -43,8 +44,7 @@ QString FromField(const char16_t* field, size_t units) {
 QString InfoPath(const MovieInfo& info) { return FromField(info.path, std::size(info.path)); }
 
 bool IsMp4(const QString& path) {
-  const int dot = path.lastIndexOf(QLatin1Char('.'));
-  return dot >= 0 && path.mid(dot + 1).compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0;
+  return platform::ui::SplitPathTexts(path).ext.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0;
 }
 }  // namespace
 
@@ -229,10 +229,7 @@ void COpenVideoDlg::Browse(int slot) {
   const QString folder = slot == 0 ? platform::ui::GetProfileString(section, key) : QString();
   const std::optional<QString> chosen = platform::ui::Choosers().Open(this, QString(), folder, filters);
   if (!chosen || chosen->isEmpty()) return;
-  if (slot == 0) {
-    const int slash = chosen->lastIndexOf(QLatin1Char('/'));
-    platform::ui::WriteProfileString(section, key, slash >= 0 ? chosen->left(slash + 1) : QString());
-  }
+  if (slot == 0) platform::ui::WriteProfileString(section, key, platform::ui::SplitPathTexts(*chosen).folder);
   SelectMovie(*chosen, slot);
 }
 

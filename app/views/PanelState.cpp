@@ -4,13 +4,11 @@
 #include <cstdio>
 
 #include "app/core/ProjectTime.h"
+#include "platform/os/PathParts.h"
 
 namespace views {
 
-std::string FileNamePart(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string FileNamePart(const std::string& path) { return std::string(platform::SplitPathParts(path).fileName); }
 
 int64_t DurationSeconds(const Rational64& duration) { return duration.den > 0 ? duration.num / duration.den : 0; }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/os/PathParts.h"
 #include "platform/os/UserDirs.h"
 
 namespace platform {
@@ -44,18 +45,15 @@ std::string ProgramPath() {
 }
 
 std::string ProgramFolder() {
-  std::string path = ProgramPath();
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const std::string path = ProgramPath();
+  return std::string(SplitPathParts(path).Directory());
 }
 
 std::string ProgramName() {
   const std::string path = ProgramPath();
-  std::string name = path.substr(path.rfind('/') + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
+  const PathParts parts = SplitPathParts(path);
+  // A leading dot belongs to a hidden file's name.
+  return std::string(parts.hasExtension && !parts.name.empty() ? parts.name : parts.fileName);
 }
 
 std::string DocumentsFolder() {

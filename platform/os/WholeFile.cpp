@@ -12,6 +12,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/os/PathParts.h"
 #include "platform/os/UniqueFd.h"
 
 namespace platform {
@@ -84,9 +85,9 @@ bool WriteFileReplacing(const std::string& path, const void* data, std::size_t s
   int& err = error ? *error : ignored;
   err = 0;
   const std::string target = ReplacedFile(path);
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const PathParts parts = SplitPathParts(target);
+  const std::string folder = parts.folder.empty() ? "." : std::string(parts.Directory());
+  const std::string name(parts.fileName);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 

@@ -11,6 +11,7 @@
 #include "platform/ui/DocManager.h"
 #include "platform/ui/FrameworkTexts.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PathTexts.h"
 
 namespace platform::ui {
 namespace {
@@ -50,7 +51,7 @@ Document::~Document() {
 
 void Document::SetPathName(const QString& path, bool setTitle) {
   pathName_ = path;
-  if (setTitle) SetTitle(QFileInfo(path).completeBaseName());
+  if (setTitle) SetTitle(SplitPathTexts(path).name);
 }
 
 void Document::SetTitle(const QString& title) {
