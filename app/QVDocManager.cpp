@@ -2,14 +2,14 @@
 
 #include <QDir>
 
+#include "app/FolderSettings.h"
 #include "platform/ui/PathTexts.h"
-#include "platform/ui/Profile.h"
 
 CQVDocManager::~CQVDocManager() = default;
 
 bool CQVDocManager::DoPromptFileName(QString& fileName, const QString& title, bool openDialog) {
   // The chooser opens in the project folder, with the proposed name in it.
-  const QString folder = platform::ui::GetProfileString("Settings", "ProjectPath");
+  const QString folder = ProjectFolder();
   QString proposal = fileName;
   if (!folder.isEmpty() && !proposal.isEmpty() && !proposal.contains(QLatin1Char('/'))) {
     proposal = QDir(folder).filePath(proposal);
@@ -19,6 +19,6 @@ bool CQVDocManager::DoPromptFileName(QString& fileName, const QString& title, bo
   QString chosen = proposal;
   if (!platform::ui::DocManager::DoPromptFileName(chosen, title, openDialog)) return false;
   fileName = chosen;
-  platform::ui::WriteProfileString("Settings", "ProjectPath", platform::ui::SplitPathTexts(chosen).folder);
+  SetProjectFolder(platform::ui::SplitPathTexts(chosen).folder);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/FolderSettings.h"
 #include "app/MainFrame.h"
 #include "app/QVDocManager.h"
 #include "app/QuorvanDoc.h"
@@ -14,7 +15,6 @@
 #include "platform/os/Folders.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/PathTexts.h"
-#include "platform/ui/Profile.h"
 #include "platform/ui/StringTable.h"
 #include "renderer/RenderThread.h"
 
@@ -73,19 +73,17 @@ bool CQuorvanApp::InitInstance(const QStringList& arguments) {
 }
 
 void CQuorvanApp::SeedFolderSettings() {
-  using platform::ui::GetProfileString;
-  using platform::ui::WriteProfileString;
-  QString project = GetProfileString("Settings", "ProjectPath");
+  QString project = ProjectFolder();
   if (project.isEmpty()) {
     QString base = QString::fromStdString(platform::DocumentsFolder());
     if (base.isEmpty()) base = QDir::currentPath();
     if (base.isEmpty()) base = QDir::rootPath();
     project = platform::ui::WithClosingSlash(base) + kProjectFolderName;
     if (!QFileInfo(project).isDir()) QDir().mkpath(project);
-    WriteProfileString("Settings", "ProjectPath", project);
+    SetProjectFolder(project);
   }
-  if (GetProfileString("Settings", "InputPath").isEmpty()) WriteProfileString("Settings", "InputPath", project);
-  if (GetProfileString("Settings", "OutputPath").isEmpty()) WriteProfileString("Settings", "OutputPath", project);
+  if (InputFolder().isEmpty()) SetInputFolder(project);
+  if (OutputFolder().isEmpty()) SetOutputFolder(project);
 }
 
 bool CQuorvanApp::OnCommand(int id) {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/AppMessages.h"
+#include "app/FolderSettings.h"
 #include "app/core/NewProjectName.h"
 #include "app/core/ProjectFile.h"
 #include "app/core/ProjectMapping.h"
 #include "app/core/ProjectTime.h"
 #include "kit/DebugLog.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Profile.h"
 #include "platform/ui/WindowMessages.h"
 
 CQuorvanDoc::~CQuorvanDoc() = default;
@@ -62,7 +62,7 @@ void CQuorvanDoc::RescaleTime(Rational64& value, int64_t newDen) { ::RescaleTime
 
 void CQuorvanDoc::ResetAsNewProject() {
   SetPathName(QString(), false);
-  const std::string folder = platform::ui::GetProfileString("Settings", "ProjectPath").toStdString();
+  const std::string folder = ProjectFolder().toStdString();
   const std::string name =
       NewProjectName(folder, [](const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); });
   SetTitle(QString::fromStdString(PathWithoutExtension(name)));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/FolderSettings.h"
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/dialogs/DialogLook.h"
@@ -16,15 +17,11 @@
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PathTexts.h"
-#include "platform/ui/Profile.h"
 #include "platform/ui/StringTable.h"
 
 using dialog_look::Ltrb;
 
 namespace {
-const QString kSection = QStringLiteral("Settings");
-const QString kOutputKey = QStringLiteral("OutputPath");
-
 QString SizeText(ExportSize s) { return QStringLiteral("%1x%2").arg(s.width).arg(s.height); }
 
 bool SameFile(const QString& a, const QString& b) {
@@ -42,7 +39,7 @@ platform::ui::MbResult Tell(QWidget* parent, int stringId, const QString& path,
 CExportDlg::CExportDlg(const QString& documentPath, const ExportSettings& settings, const int32_t (&sourceSizes)[4],
                        QWidget* parent)
     : CBaseDlg(parent, kWidth, kHeight), minSourceWidth(std::min(sourceSizes[0], sourceSizes[2])), settings_(settings) {
-  outputPath = ProposeOutputPath(documentPath, platform::ui::GetProfileString(kSection, kOutputKey));
+  outputPath = ProposeOutputPath(documentPath, OutputFolder());
   CentreOn(parent);
   dialog_look::CreateTextButton(okButton, IDS_OK, Ltrb(300, 420, 400, 448), this, kIdOk);
   dialog_look::CreateCloseButton(closeButton, this);
@@ -143,7 +140,7 @@ bool CExportDlg::OnCommand(int id) {
 
 void CExportDlg::ChooseOutputFile() {
   const QString fileName = platform::ui::SplitPathTexts(outputPath).fileName;
-  const QString folder = platform::ui::GetProfileString(kSection, kOutputKey);
+  const QString folder = OutputFolder();
   const std::vector<platform::ui::FileFilter> filters = {{QStringLiteral("mp4 file(*.mp4)"), QStringLiteral("*.mp4")},
                                                          {QStringLiteral("All files(*.*)"), QStringLiteral("*")}};
   // The save form: it asks before an existing file is chosen.
@@ -154,7 +151,7 @@ void CExportDlg::ChooseOutputFile() {
   if (platform::ui::SplitPathTexts(path).ext.isEmpty()) path += QStringLiteral(".mp4");
   outputPath = path;
   replaceConfirmed_ = path;
-  platform::ui::WriteProfileString(kSection, kOutputKey, platform::ui::SplitPathTexts(path).folder);
+  SetOutputFolder(platform::ui::SplitPathTexts(path).folder);
   SetEditText(outputField, path);
 }
 

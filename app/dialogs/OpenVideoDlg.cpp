@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "app/AppMessages.h"
+#include "app/FolderSettings.h"
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/dialogs/CameraModel.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/DroppedFiles.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/PathTexts.h"
-#include "platform/ui/Profile.h"
 #include "platform/ui/StringTable.h"
 
 using dialog_look::Ltrb;
@@ -223,13 +223,11 @@ bool COpenVideoDlg::OnCommand(int id) {
 void COpenVideoDlg::Browse(int slot) {
   const std::vector<platform::ui::FileFilter> filters = {{QStringLiteral("mp4 file(*.mp4)"), QStringLiteral("*.mp4")},
                                                          {QStringLiteral("All files(*.*)"), QStringLiteral("*")}};
-  const QString section = QStringLiteral("Settings");
-  const QString key = QStringLiteral("InputPath");
   // Only movie A starts in, and remembers, the last folder.
-  const QString folder = slot == 0 ? platform::ui::GetProfileString(section, key) : QString();
+  const QString folder = slot == 0 ? InputFolder() : QString();
   const std::optional<QString> chosen = platform::ui::Choosers().Open(this, QString(), folder, filters);
   if (!chosen || chosen->isEmpty()) return;
-  if (slot == 0) platform::ui::WriteProfileString(section, key, platform::ui::SplitPathTexts(*chosen).folder);
+  if (slot == 0) SetInputFolder(platform::ui::SplitPathTexts(*chosen).folder);
   SelectMovie(*chosen, slot);
 }
 
