@@ -292,6 +292,10 @@ bool CMainFrame::PostOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, pl
 }
 
 void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
+  // Once the window has closed and the server ended, late answers and
+  // outcomes (a connection that was still being made) change nothing and
+  // show nothing; their blocks go with the message.
+  if (shutDown) return;
   switch (msg.id) {
     case WM_COMMAND:
       if (CommandCodeOf(msg.wParam) == BN_CLICKED && !OnCommand(CommandIdOf(msg.wParam))) {
