@@ -18,9 +18,6 @@
 #include "app/res/ResourceIds.h"
 #include "app/tests/program/support/ExportFixture.h"
 #include "platform/os/Process.h"
-#include "protocol/BodyFileMap.h"
-#include "protocol/CacheFileMap.h"
-#include "protocol/EncoderFileMap.h"
 
 namespace fs = std::filesystem;
 
@@ -53,14 +50,6 @@ TEST_F(EndSignalChild, DISABLED_ExportUntilASignalComes) {
 }
 
 std::string SelfPath() { return fs::read_symlink("/proc/self/exe").string(); }
-
-std::vector<std::string> BlocksLeft(uint32_t programPid) {
-  std::vector<std::string> left;
-  for (const std::string& name :
-       {MakeBodyFileMapName(programPid), MakeEncoderFileMapName(programPid), MakeCacheFileMapName(programPid)})
-    if (fs::exists("/dev/shm/" + name)) left.push_back(name);
-  return left;
-}
 
 TEST(ExportEndSignal, EndsTheProgramAsClosingItsWindowDoes) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -99,7 +88,7 @@ TEST(ExportEndSignal, EndsTheProgramAsClosingItsWindowDoes) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     EXPECT_TRUE(::kill(serverPid, 0) != 0 && errno == ESRCH) << "the server ended with the program";
-    EXPECT_EQ(BlocksLeft(uint32_t(child->pid())), std::vector<std::string>{});
+    EXPECT_EQ(qvtest::BlocksLeft(uint32_t(child->pid())), std::vector<std::string>{});
     EXPECT_EQ(qvtest::FolderEntries(dir), std::vector<std::string>{"ride.mp4"});
     EXPECT_TRUE(qvtest::ReadAll(output) == earlier) << "the earlier movie is changed";
     fs::remove_all(dir);

@@ -22,22 +22,10 @@
 #include "app/tests/program/support/ExportFixture.h"
 #include "app/views/QuorvanView.h"
 #include "platform/os/Process.h"
-#include "protocol/BodyFileMap.h"
-#include "protocol/CacheFileMap.h"
-#include "protocol/EncoderFileMap.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The shared blocks of the program with this process id that are still in /dev/shm.
-std::vector<std::string> BlocksLeft(uint32_t programPid) {
-  std::vector<std::string> left;
-  for (const std::string& name :
-       {MakeBodyFileMapName(programPid), MakeEncoderFileMapName(programPid), MakeCacheFileMapName(programPid)})
-    if (fs::exists("/dev/shm/" + name)) left.push_back(name);
-  return left;
-}
 
 bool ProcessGone(int pid) { return pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH); }
 
@@ -137,7 +125,7 @@ TEST_P(ExportEnding, LeavesTheOutputAsItWas) {
       EXPECT_TRUE(frame->ServerLost());
       EXPECT_EQ(Told(), (std::vector<QString>{Failed(output), Lost()}));
       EXPECT_TRUE(ProcessGone(serverPid));
-      EXPECT_EQ(BlocksLeft(uint32_t(::getpid())), std::vector<std::string>{}) << "the dead server's blocks go";
+      EXPECT_EQ(qvtest::BlocksLeft(uint32_t(::getpid())), std::vector<std::string>{}) << "the dead server's blocks go";
       break;
   }
   ExpectOutputAsBefore();
@@ -158,7 +146,7 @@ TEST_F(ExportFaults, ClosingTheWindowMidwayKeepsTheEarlierMovie) {
   frame = nullptr;
   ExpectOutputAsBefore();
   EXPECT_TRUE(ProcessGone(serverPid));
-  EXPECT_EQ(BlocksLeft(uint32_t(::getpid())), std::vector<std::string>{});
+  EXPECT_EQ(qvtest::BlocksLeft(uint32_t(::getpid())), std::vector<std::string>{});
 }
 
 TEST_F(ExportFaults, AServerKilledWhileIdleIsToldAtOnceAndAskedNothingMore) {
@@ -169,7 +157,7 @@ TEST_F(ExportFaults, AServerKilledWhileIdleIsToldAtOnceAndAskedNothingMore) {
   EXPECT_EQ(Told(), std::vector<QString>{Lost()});
   EXPECT_TRUE(frame->ServerLost());
   EXPECT_TRUE(ProcessGone(serverPid));
-  EXPECT_EQ(BlocksLeft(uint32_t(::getpid())), std::vector<std::string>{});
+  EXPECT_EQ(qvtest::BlocksLeft(uint32_t(::getpid())), std::vector<std::string>{});
   EXPECT_FALSE(frame->PreviewPanel()->seekBar.isEnabled()) << "what needs the server is off";
 
   // The export command tells the user instead of waiting at 0 % for ever.

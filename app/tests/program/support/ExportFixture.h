@@ -24,6 +24,9 @@
 #include "app/dialogs/UploadTicket.h"
 #include "app/tests/program/support/AppTestEnv.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "protocol/BodyFileMap.h"
+#include "protocol/CacheFileMap.h"
+#include "protocol/EncoderFileMap.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
 
@@ -54,6 +57,15 @@ inline std::string Probe(const std::string& path, const std::string& stream, con
   std::replace(out.begin(), out.end(), '\n', ' ');
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+// The shared blocks of the program with this process id still in /dev/shm.
+inline std::vector<std::string> BlocksLeft(uint32_t programPid) {
+  std::vector<std::string> left;
+  for (const std::string& name :
+       {MakeBodyFileMapName(programPid), MakeEncoderFileMapName(programPid), MakeCacheFileMapName(programPid)})
+    if (std::filesystem::exists("/dev/shm/" + name)) left.push_back(name);
+  return left;
 }
 
 class ExportFixture : public ::testing::Test {
