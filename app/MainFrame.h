@@ -97,7 +97,9 @@ class CMainFrame : public QWidget,
   void OnOpenSources();
   void OnMediaOpened(const void* reply, const void* view);
   void RequestFrame(uint16_t position, uint16_t range);
-  void OnFrameReady(const void* view);
+  // Hands the answer's pictures over and sends a remembered request; true
+  // when it sent one (a newer picture follows this one).
+  bool OnFrameReady(const void* view);
   void OnCutMarkMoved(bool start, uint16_t position, uint16_t range);
   void OnAudioSyncRequest();
   void OnSyncResult(const AudioSyncResult& result);

@@ -189,16 +189,16 @@ void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
   }
 }
 
-void CMainFrame::OnFrameReady(const void* view) {
+bool CMainFrame::OnFrameReady(const void* view) {
   requestInFlight = 0;
-  if (!SendFrameBuffers(view)) return;
+  if (!SendFrameBuffers(view)) return false;
   views::PostRenderCommand(RC_RENDER);
-  if (pendingPosition != -1 && pendingRange != -1) {
-    platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
-                                    MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
-    pendingPosition = -1;
-    pendingRange = -1;
-  }
+  if (pendingPosition == -1 || pendingRange == -1) return false;
+  const bool sent = platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
+                                                    MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
+  pendingPosition = -1;
+  pendingRange = -1;
+  return sent;
 }
 
 void CMainFrame::OnCutMarkMoved(bool start, uint16_t position, uint16_t range) {
