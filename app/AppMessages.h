@@ -32,6 +32,9 @@ inline constexpr uint32_t WM_APP_SEEK_END_MARK = 0x8010;
 inline constexpr uint32_t WM_APP_PANEL_MAXIMIZE = 0x8011;
 inline constexpr uint32_t WM_APP_PLAY_PAUSE = 0x8012;
 // WM_APP_PLAYBACK_NOTIFY (0x8013) likewise.
+// The media server dropped its pipes without being asked (it ended or was
+// killed); sent by the frame's pipe callback, no parameters.
+inline constexpr uint32_t WM_APP_SERVER_LOST = 0x8014;
 
 // Notification codes of a button's WM_COMMAND.
 inline constexpr int BN_CLICKED = 0;

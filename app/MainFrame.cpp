@@ -1,6 +1,8 @@
 #include "app/MainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -28,20 +30,25 @@
 #include "app/controls/SeekBarView.h"
 #include "app/dialogs/ExportProgress.h"
 #include "app/res/ResourceIds.h"
+#include "app/views/ExportRunning.h"
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
 #include "app/views/QuorvanView.h"
-#include "app/views/RenderPosting.h"
 #include "kit/DebugLog.h"
 #include "kit/TextConv.h"
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
 #include "platform/os/Process.h"
+#include "platform/os/SharedMemory.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/DroppedFiles.h"
 #include "platform/ui/FramelessWindow.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 #include "protocol/BodyFileMap.h"
+#include "protocol/CacheFileMap.h"
+#include "protocol/EncoderFileMap.h"
+#include "renderer/RenderPosting.h"
 #include "renderer/RenderThread.h"
 
 CMainFrame::CMainFrame(platform::ui::DocManager* manager)
@@ -56,6 +63,7 @@ CMainFrame::CMainFrame(platform::ui::DocManager* manager)
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(40, 40, 40));
   setPalette(pal);
+  frameless = std::make_unique<platform::ui::FramelessWindow>(this, kResizeBorder);
   pipeThread->SetCallback(&CMainFrame::OnPipeEvent, this);
   pipeThread->Start();
   platform::ui::SetMainWindowId(Id());
@@ -101,8 +109,6 @@ bool CMainFrame::Create() {
     return false;
   }
   if (!OnCreateClient()) return false;
-  frameless = std::make_unique<platform::ui::FramelessWindow>(this, 4);
-  if (menuView) frameless->AddDragArea(menuView);
   // An ended server is reaped and, when it ends on its own, reported.
   serverWatch = new QTimer(this);
   connect(serverWatch, &QTimer::timeout, this, [this] { CheckServer(); });
@@ -117,9 +123,12 @@ bool CMainFrame::StartMediaServer(uint32_t processId) {
     program = qEnvironmentVariable("QV_BIN_DIR") + "/QVFrmServer";
   }
   std::string error;
-  serverProcess = platform::Process::Spawn(program.toStdString(), {std::to_string(processId)}, &error);
+  // In a group of its own: a Ctrl-C at the terminal comes to this program,
+  // which ends a running export before it ends the server.
+  serverProcess = platform::Process::Spawn(program.toStdString(), {std::to_string(processId)}, &error,
+                                           platform::Process::Group::Own);
   if (!serverProcess) {
-    DebugLog(__func__, __LINE__, "media server not started: %s", error.c_str());
+    DebugLog("CMainFrame::StartMediaServer", __LINE__, "media server not started: %s\r\n", error.c_str());
     return false;
   }
   return true;
@@ -147,12 +156,24 @@ bool CMainFrame::OnCreateClient() {
   innerSplitter->SetColumnInfo(0, 100, 0);
   innerSplitter->SetColumnInfo(1, 700, 0);
 
+  // Row 2: the seek-bar view, created at its seed size; LayoutRows gives the
+  // row no height, so it is laid out but never seen.
   seekBarView = new controls::CSeekBarView();
   outerSplitter->SetPane(2, 0, seekBarView);
   outerSplitter->SetRowInfo(2, 50, 0);
+  seekBarView->resize(800, 50);
+  if (!seekBarView->Create()) {
+    delete outerSplitter;  // and the views in it
+    outerSplitter = innerSplitter = nullptr;
+    menuView = nullptr;
+    leftView = nullptr;
+    previewView = nullptr;
+    seekBarView = nullptr;
+    return false;
+  }
   outerSplitter->setGeometry(rect());
 
-  views::PostRenderCommand(RC_INITIALIZE, previewView->preview.ViewHandle());
+  PostInitialize(previewView->preview.ViewHandle());
   layoutReady = 1;
   return true;
 }
@@ -173,6 +194,8 @@ int CMainFrame::LayoutRows() {
   outerSplitter->RecalcLayout();
   return m;
 }
+
+void CMainFrame::SetResizable(bool resizable) { frameless->SetResizable(resizable); }
 
 void CMainFrame::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
@@ -248,6 +271,7 @@ void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {
       PostWindowMessage(to, id, uintptr_t(step.get()), 0, MessageBlock::Own(std::move(step)));
       return;
     }
+    case PIPE_EV_SERVER_LOST: PostWindowMessage(to, WM_APP_SERVER_LOST, 0, 0); return;
     case PIPE_EV_AUDIO_SYNC: {
       std::unique_ptr<AudioSyncResult> result(static_cast<AudioSyncResult*>(data));
       PostWindowMessage(to, WM_APP_SYNC_RESULT, uintptr_t(result.get()), 0, MessageBlock::Own(std::move(result)));
@@ -276,6 +300,7 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
       break;
     case WM_CLOSE: close(); break;
     case WM_APP_SERVER_STATUS: OnServerStatus(intptr_t(msg.wParam)); break;
+    case WM_APP_SERVER_LOST: OnServerLost(); break;
     case WM_APP_MOVIE_INFO: break;  // the open movies dialog's; the block goes with the message
     case WM_APP_OPEN_SOURCES: OnOpenSources(); break;
     case WM_APP_MEDIA_OPENED: OnMediaOpened(msg.block.Get(), reinterpret_cast<const void*>(msg.wParam)); break;
@@ -284,7 +309,7 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
       // The colour-matched second drawing is for the picture that stays. While
       // a drag goes on, the next answer's pictures would wait behind it; the
       // drag's last picture, which no newer request follows, still gets it.
-      if (!OnFrameReady(reinterpret_cast<const void*>(msg.wParam))) views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
+      if (!OnFrameReady(reinterpret_cast<const void*>(msg.wParam))) PostMatchColourRender();
       break;
     case WM_APP_SEEK_START_MARK:
     case WM_APP_SEEK_END_MARK:
@@ -342,16 +367,50 @@ void CMainFrame::OnServerStatus(intptr_t status) {
 void CMainFrame::CheckServer() {
   if (!serverProcess || shutDown) return;
   if (serverProcess->IsAlive()) return;
+  // Ended on its own while the program runs (the pipes may not tell: a
+  // dialog or the playback may hold the pipe callback).
+  OnServerLost();
+}
+
+void CMainFrame::OnServerLost() {
+  if (serverLost || shutDown) return;
+  serverLost = true;
+  connected = false;
   int status = 0;
-  serverProcess->Wait(0, &status);
-  DebugLog(__func__, __LINE__, "media server ended (status %d)", status);
-  serverProcess.reset();
+  if (serverProcess && !serverProcess->IsAlive()) serverProcess->Wait(0, &status);
+  DebugLog("CMainFrame::OnServerLost", __LINE__, "media server lost (status %d)\r\n", status);
+  // A server that dropped its pipes is of no use even if it still runs.
+  EndServer();
+  // It cannot remove its blocks any more; they are named after this process.
+  const uint32_t self = uint32_t(::getpid());
+  for (const std::string& name : {MakeBodyFileMapName(self), MakeEncoderFileMapName(self), MakeCacheFileMapName(self)})
+    platform::SharedMemory::RemoveStale(name);
+  StopPlayback();
+  requestInFlight = 0;
+  pendingPosition = pendingRange = -1;
+  delete processing;
+  processing = nullptr;
+  const bool exporting = exportProgress != nullptr;
+  if (exporting) {
+    exportRun.Fail();
+    // Restores the window and removes what held the output's name.
+    OnExportEnd(false);
+  } else {
+    EnableControls(true);  // keeps off what needs the server
+  }
+  platform::ui::AppMessageBox(platform::ui::LoadString(IDS_SERVER_LOST), platform::ui::MbIcon::Exclamation);
+}
+
+bool CMainFrame::ServerUsable() {
+  if (!serverLost) return true;
+  platform::ui::AppMessageBox(platform::ui::LoadString(IDS_SERVER_LOST), platform::ui::MbIcon::Exclamation);
+  return false;
 }
 
 void CMainFrame::EndServer() {
   if (!serverProcess) return;
   if (!serverProcess->Wait(kServerExitGraceMs)) {
-    DebugLog(__func__, __LINE__, "media server did not end; ending it");
+    DebugLog("CMainFrame::EndServer", __LINE__, "media server did not end; ending it\r\n");
     serverProcess->Kill(SIGTERM);
     if (!serverProcess->Wait(1000)) {
       serverProcess->Kill(SIGKILL);
@@ -376,14 +435,32 @@ void CMainFrame::Shutdown() {
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   CQuorvanDoc* doc = GetDocument();
-  if (doc && !doc->SaveModified()) {
+  if (!endingOnSignal && doc && !doc->SaveModified()) {
     e->ignore();
     return;
   }
   e->accept();
-  const std::string unfinished = AbandonExport();
+  // The export's end goes to the server before the disconnect's close.
+  const bool exporting = CloseExportRun();
   Shutdown();
-  RemoveAbandonedExport(unfinished);
+  if (exporting) RemoveExportLeftover();
+}
+
+void CMainFrame::EndOnSignal() {
+  if (endingOnSignal) return;
+  endingOnSignal = true;
+  // Modal dialogs and boxes give up first; the window closes once their
+  // loops have returned.
+  for (QWidget* modal = QApplication::activeModalWidget(); modal; modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+    if (QApplication::activeModalWidget() == modal) break;
+  }
+  QMetaObject::invokeMethod(
+      this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {

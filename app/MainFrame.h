@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/ExportRun.h"
 #include "medialink/MediaOwner.h"
 #include "medialink/RenderThreadSink.h"
 #include "platform/ui/Command.h"
@@ -49,6 +50,8 @@ class CMainFrame : public QWidget,
   static constexpr int kMinWidth = 640;
   static constexpr int kMinHeight = 480;
   static constexpr int kCaptionRowHeight = 50;
+  // How far in from its edges a press resizes the window.
+  static constexpr int kResizeBorder = 4;
   // How long the frame lets an ended connection's server go before it ends it.
   static constexpr int kServerExitGraceMs = 3000;
 
@@ -69,12 +72,22 @@ class CMainFrame : public QWidget,
   CLeftView* SourcePanel() const { return leftView; }
   CQuorvanView* PreviewPanel() const { return previewView; }
   CMenuView* MenuView() const { return menuView; }
+  controls::CSeekBarView* SeekBarRow() const { return seekBarView; }
   CPipeManageThread* Pipe() const { return pipeThread.get(); }
   bool IsConnected() const { return connected; }
   bool ConnectFailed() const { return connectFailed; }
   // The server's process id (0 when none was started).
   int ServerPid() const;
   bool ExportRunning() const { return exportProgress != nullptr; }
+  // The media server ended while the program runs: nothing that needs it is
+  // offered any more; the project can still be saved.
+  bool ServerLost() const { return serverLost; }
+  // Ends the program as closing the window does, without the question about
+  // saving (nobody may be there to answer it): for an end signal.
+  void EndOnSignal();
+  // Whether the user may resize the window by its edges (not while an export
+  // runs); maximising and restoring work either way.
+  void SetResizable(bool resizable);
 
   // The pipe-manage thread's callback: copies and posts, nothing else.
   static void OnPipeEvent(unsigned type, void* data, void* user);
@@ -177,11 +190,16 @@ class CMainFrame : public QWidget,
   void StartExport(const std::string& path);
   void ExportStep(const ExportFrameData* data, bool first);
   void FailExport();
+  // Ends the running export, if any (its progress window goes); true when one ran.
+  bool CloseExportRun();
+  // Once the server has ended: removes what held the output's name for a
+  // run that did not complete.
   void RemoveExportLeftover();
-  // Ends a running export with the window; returns the output to remove once
-  // the server has ended.
-  std::string AbandonExport();
-  static void RemoveAbandonedExport(const std::string& path);
+  // The server has ended or dropped its pipes: it is reaped, its shared blocks
+  // removed, a running export fails, and the user is told.
+  void OnServerLost();
+  // Whether the server can take requests; tells the user when it cannot.
+  bool ServerUsable();
 
   platform::ui::DocManager* docManager;
   controls::CFlatSplitterWnd* outerSplitter = nullptr;
@@ -197,12 +215,12 @@ class CMainFrame : public QWidget,
   CRenderThreadSink renderSink;
   std::unique_ptr<CMediaCtrl> mediaCtrl;
   CExportProgress* exportProgress = nullptr;
-  int32_t exportRepliesOwed = 0;  // export answers the server still owes
-  bool exportFailed = false;
-  std::string exportLeftover;  // an unfinished output, removed once the server is done with it
+  CExportRun exportRun;
   controls::CProcessing* processing = nullptr;
   bool connected = false;
   bool connectFailed = false;
   bool shutDown = false;
+  bool serverLost = false;
+  bool endingOnSignal = false;
   class QTimer* serverWatch = nullptr;
 };

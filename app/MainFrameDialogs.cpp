@@ -11,11 +11,13 @@
 #include "app/dialogs/CalibrationDlg.h"
 #include "app/dialogs/EffectDlg.h"
 #include "app/dialogs/OpenVideoDlg.h"
+#include "app/dialogs/SettingsPosting.h"
 #include "app/views/LeftView.h"
 #include "app/views/QuorvanView.h"
 #include "protocol/MovieInfo.h"
 
 void CMainFrame::OpenMovies(const QString& movieA, const QString& movieB) {
+  if (!ServerUsable()) return;
   // The dialogs edit the project that is about to be replaced.
   CloseModelessDialogs();
   StopPlayback();
@@ -70,11 +72,8 @@ void CMainFrame::OnCalibration() {
 }
 
 void CMainFrame::SendCalibration() {
-  if (auto* dlg = findChild<CCalibrationDlg*>()) {
-    dlg->SendWorkingValues();
-  } else if (CQuorvanDoc* doc = GetDocument()) {
-    CCalibrationDlg::SendCalibration(doc->projectData.calibration);
-  }
+  CQuorvanDoc* doc = GetDocument();
+  PostCalibrationInUse(this, doc ? &doc->projectData.calibration : nullptr);
 }
 
 void CMainFrame::CloseModelessDialogs() {

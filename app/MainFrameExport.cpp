@@ -3,8 +3,8 @@
 // server brings a decoded picture pair, which is rendered into the shared
 // encoder block before the server is asked to encode it and decode the next,
 // until the server reports 100 %. An export that does not reach 100 % leaves
-// no file behind: once the server has closed it, the unfinished output is
-// removed.
+// the output's name as it was: the server drops the movie it began, and when
+// the server has gone the frame removes what held the name for the run.
 #include <QString>
 
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "app/QuorvanDoc.h"
 #include "app/ResourceHelpers.h"
 #include "app/controls/FlatSplitterWnd.h"
+#include "app/core/ExportRun.h"
 #include "app/dialogs/CalibrationDlg.h"
 #include "app/dialogs/EffectDlg.h"
 #include "app/dialogs/ExportDlg.h"
@@ -26,13 +27,12 @@
 #include "app/dialogs/UploadTicket.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/QuorvanView.h"
-#include "app/views/RenderPosting.h"
 #include "kit/DebugLog.h"
 #include "medialink/PipeManageThread.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
-#include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 
 namespace {
 
@@ -44,16 +44,16 @@ void Tell(int stringId, const QString& detail) {
 
 void CMainFrame::OnExport() {
   CQuorvanDoc* doc = GetDocument();
-  if (!doc) return;
+  if (!doc || !ServerUsable()) return;
   const int32_t sizes[4] = {pictureSize[0].width, pictureSize[0].height, pictureSize[1].width, pictureSize[1].height};
   CExportDlg dlg(doc->GetPathName(), doc->projectData.exportSettings, sizes, this);
   dlg.SetProtectedPaths({doc->GetPathName(), QString::fromStdString(doc->projectData.source[0].path),
                          QString::fromStdString(doc->projectData.source[1].path)});
   if (dlg.exec() == QDialog::Accepted) {
     doc->SetExportSettings(dlg.GetExportSettings());
-    // One export at a time; the last one's output is settled before another starts.
-    if (!exportProgress && exportRepliesOwed == 0 && exportLeftover.empty())
-      StartExport(dlg.GetOutputPath().toStdString());
+    // One export at a time. An earlier run's late answers are told apart by
+    // the run, so a new one may start at once.
+    if (!exportProgress && ServerUsable()) StartExport(dlg.GetOutputPath().toStdString());
   }
   update();
 }
@@ -66,11 +66,12 @@ void CMainFrame::StartExport(const std::string& path) {
     return;
   }
   outputPath = path;
-  exportFailed = false;
+  // What the name holds now survives every run that does not complete.
+  exportRun.Begin(path, StampOf(path));
   // The effect and calibration dialogs would change the pictures mid-export.
   CloseModelessDialogs();
   // Frozen while exporting: no resizing, no splitter dragging, no controls.
-  setFixedSize(size());
+  SetResizable(false);
   if (outerSplitter) outerSplitter->EnableTracking(false);
   EnableControls(false);
 
@@ -80,15 +81,10 @@ void CMainFrame::StartExport(const std::string& path) {
 
   const ExportSize out = ExportSizeFor(doc->projectData.exportSettings.sizeIndex);
   if (previewView) {
-    views::PostRenderCommand(RC_SET_BUFFER_SIZE, uint32_t(previewView->preview.width()),
-                             uint32_t(previewView->preview.height()), uint32_t(out.width), uint32_t(out.height));
+    PostSetBufferSize(previewView->preview.width(), previewView->preview.height(), out.width, out.height);
   }
   exportState = 2;
-  if (pipeThread->ExportStart(&params)) {
-    ++exportRepliesOwed;
-  } else {
-    FailExport();
-  }
+  if (!pipeThread->ExportStart(&params)) FailExport();
 }
 
 void CMainFrame::OnExportStarted(const ExportFrameData* data) { ExportStep(data, true); }
@@ -96,103 +92,80 @@ void CMainFrame::OnExportStarted(const ExportFrameData* data) { ExportStep(data,
 void CMainFrame::OnExportStep(const ExportFrameData* data) { ExportStep(data, false); }
 
 void CMainFrame::ExportStep(const ExportFrameData* data, bool first) {
-  if (exportRepliesOwed > 0) --exportRepliesOwed;
-  if (exportRepliesOwed == 0) RemoveExportLeftover();
   if (!data || exportState != 2 || !exportProgress) return;
-  // The server says whether it started the encoder and wrote each picture; a
-  // failure is never shown as progress.
-  if (!data->ok) {
-    FailExport();
-    return;
+  // The server says whether it started the encoder and wrote each picture.
+  const auto kind = first ? CExportRun::Answer::Started : CExportRun::Answer::Step;
+  switch (exportRun.OnAnswer(kind, data->ok != 0, data->percent)) {
+    case CExportRun::Next::Ignore: return;
+    case CExportRun::Next::Fail: FailExport(); return;
+    case CExportRun::Next::Complete: exportProgress->SetProgress(data->percent); return;  // the file is finished
+    case CExportRun::Next::RenderNext: break;
   }
   exportProgress->SetProgress(data->percent);
-  if (data->percent >= 100) return;  // the server has finished the file
   if (!SendFrameBuffers(data->bodyView) || !data->encoderView) {
     FailExport();
     return;
   }
-  if (first) views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
+  if (first) PostMatchColourRender();
   CQuorvanDoc* doc = GetDocument();
   const ExportSize out = ExportSizeFor(doc ? doc->projectData.exportSettings.sizeIndex : 0);
   // Waited for: the panorama must be whole in the encoder block before the
   // server reads it.
-  const bool rendered = views::SendRenderCommand(RC_RENDER_TO_BUFFER, reinterpret_cast<uintptr_t>(data->encoderView),
-                                                 PackPair(uint16_t(out.width), uint16_t(out.height)),
-                                                 uint32_t(pipeThread->GetMapSize(1)));
-  if (!rendered || !pipeThread->ExportFrame()) {
-    FailExport();
-    return;
-  }
-  ++exportRepliesOwed;
+  const bool rendered = SendRenderToBuffer(data->encoderView, uint16_t(out.width), uint16_t(out.height),
+                                           uint32_t(pipeThread->GetMapSize(1)));
+  if (!rendered || !pipeThread->ExportFrame()) FailExport();
 }
 
 void CMainFrame::FailExport() {
-  exportFailed = true;
+  exportRun.Fail();
   platform::ui::PostWindowMessage(Id(), WM_APP_EXPORT_END, 0, 0);
 }
 
-void CMainFrame::OnExportEnd(bool finished) {
-  bool done = false;
-  if (exportProgress) {
-    done = exportProgress->Done() && !exportFailed;
-    delete exportProgress;
-    exportProgress = nullptr;
-    exportState = 0;
-    // Cuts a running export short; the server finishes the file it has begun.
-    pipeThread->ExportEnd();
-    if (!done) {
-      // Removed once the server has closed it: its answer to one more request
-      // comes after the end.
-      exportLeftover = outputPath;
-      if (pipeThread->ExportFrame()) ++exportRepliesOwed;
-      if (exportRepliesOwed == 0) RemoveExportLeftover();
-    }
+bool CMainFrame::CloseExportRun() {
+  if (!exportProgress) return false;
+  delete exportProgress;
+  exportProgress = nullptr;
+  exportState = 0;
+  // Cuts a running export short. The server drops a movie that did not
+  // complete, so the name keeps what it held before the run; a completed
+  // one is not affected.
+  const bool drop = exportRun.End();
+  if (!serverLost) {
+    pipeThread->ExportEnd(drop);
+  } else {
+    RemoveExportLeftover();
   }
+  return true;
+}
+
+void CMainFrame::OnExportEnd(bool finished) {
+  const bool ended = CloseExportRun();
   CQuorvanDoc* doc = GetDocument();
   if (previewView) {
     const int w = previewView->preview.width();
     const int h = previewView->preview.height();
-    views::PostRenderCommand(RC_SET_BUFFER_SIZE, uint32_t(w), uint32_t(h), uint32_t(2 * w), uint32_t(w));
+    PostSetBufferSize(w, h, 2 * w, w);
   }
-  setMinimumSize(kMinWidth, kMinHeight);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  SetResizable(true);
   if (outerSplitter) outerSplitter->EnableTracking(!(doc && doc->viewMode));
   EnableControls(true);
-  if (exportFailed) {
-    exportFailed = false;
+  if (ended && exportRun.Failed()) {
     Tell(IDS_EXPORT_FAILED, QString::fromStdString(outputPath));
-  } else if (doc && finished && done && doc->projectData.exportSettings.upload.enabled) {
+  } else if (ended && doc && finished && exportRun.Completed() && doc->projectData.exportSettings.upload.enabled) {
     const UploadInfo& up = doc->projectData.exportSettings.upload;
     LaunchUploader(outputPath, up.title, up.description, up.privacy);
   }
-  views::PostRenderCommand(RC_RENDER);
+  PostRender();
 }
 
 void CMainFrame::RemoveExportLeftover() {
-  if (exportLeftover.empty()) return;
-  const std::string path = std::move(exportLeftover);
-  exportLeftover.clear();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    DebugLog(__func__, __LINE__, "unfinished export %s not removed (errno %d)", path.c_str(), errno);
-    Tell(IDS_EXPORT_LEFT_UNFINISHED, QString::fromStdString(path));
+  // Only once nothing writes the output any more: the server has ended.
+  if (!exportRun.IsLeftover(StampOf(outputPath))) return;
+  if (::unlink(outputPath.c_str()) != 0 && errno != ENOENT) {
+    DebugLog("CMainFrame::RemoveExportLeftover", __LINE__, "unfinished export %s not removed (errno %d)\r\n",
+             outputPath.c_str(), errno);
+    Tell(IDS_EXPORT_LEFT_UNFINISHED, QString::fromStdString(outputPath));
   }
-}
-
-std::string CMainFrame::AbandonExport() {
-  std::string leftover = exportLeftover;
-  if (exportProgress) {
-    if (!exportProgress->Done() || exportFailed) leftover = outputPath;
-    delete exportProgress;
-    exportProgress = nullptr;
-    exportState = 0;
-  }
-  exportLeftover.clear();
-  return leftover;
-}
-
-void CMainFrame::RemoveAbandonedExport(const std::string& path) {
-  // The server has ended, so nothing writes the file any more.
-  if (!path.empty()) ::unlink(path.c_str());
 }
 
 void CMainFrame::OnUpload() {
@@ -221,7 +194,7 @@ bool CMainFrame::LaunchUploader(const std::string& path, const std::string& titl
     if (!ok) ::unlink(ticket.c_str());
   }
   if (!ok) {
-    DebugLog(__func__, __LINE__, "upload not started: %s", error.c_str());
+    DebugLog("CMainFrame::LaunchUploader", __LINE__, "upload not started: %s\r\n", error.c_str());
     Tell(IDS_UPLOAD_NOT_STARTED, QString::fromStdString(error));
   }
   return ok;

@@ -13,16 +13,17 @@
 #include "app/controls/FlatSplitterWnd.h"
 #include "app/controls/Processing.h"
 #include "app/controls/SeekBar.h"
+#include "app/dialogs/SettingsPosting.h"
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
 #include "app/views/QuorvanView.h"
-#include "app/views/RenderPosting.h"
 #include "medialink/MediaControl.h"
 #include "medialink/MediaCtrl.h"
 #include "medialink/PipeManageThread.h"
 #include "platform/ui/DocManager.h"
 #include "protocol/BodyFileMap.h"
-#include "renderer/RenderThread.h"
+#include "renderer/QuorvanD3D.h"
+#include "renderer/RenderPosting.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ const BodyFrameHeader* FrameHeader(const void* view) { return static_cast<const 
 }  // namespace
 
 int32_t CMainFrame::ExpansionMode(bool viewMode, int32_t blendingValue, int32_t layoutValue) {
-  if (viewMode) return 4;
-  if (blendingValue != 0) return layoutValue == 1 ? 1 : 0;
-  return layoutValue == 1 ? 3 : 2;
+  if (viewMode) return EQRECT_SINGLE;
+  if (blendingValue != 0) return layoutValue == 1 ? EQRECT_BLEND_FB : EQRECT_BLEND_UD;
+  return layoutValue == 1 ? EQRECT_SHARP_FB : EQRECT_SHARP_UD;
 }
 
 void CMainFrame::StopPlayback() {
@@ -52,7 +53,7 @@ void CMainFrame::OnOpenSources() {
   StopPlayback();
   EnableControls(false);
   CQuorvanDoc* doc = GetDocument();
-  if (!doc) return;
+  if (!doc || !ServerUsable()) return;
   FileOpenRequest request{};
   FileOpenEntry* entries[2] = {&request.files[0], &request.files[1]};
   for (int i = 0; i < 2; ++i) {
@@ -95,6 +96,9 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
       source.frameRate = {results[i]->frameRateNum, results[i]->frameRateDen};
       doc->SetSourceInfo(source, i);
     }
+    // Only now are the lengths known: a cut from a project file is brought
+    // inside the movies before the marks are shown or anything is exported.
+    doc->FitCutToSources();
     doc->UpdateAllViews(nullptr, 1);
     UpdateViews(1);
     if (doc->viewMode) StartPlayback();
@@ -109,13 +113,12 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
                     uint16_t(pictureSize[1].height));
     }
   }
-  if (leftView)
-    views::PostRenderCommand(RC_INIT_SUB_VIEWS, leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
+  if (leftView) PostInitSubViews(leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
   EnableControls(true);
   SendLayoutMode();
   SendFrameBuffers(view);
   ApplyEffectSettings();
-  views::PostRenderCommand(RC_MATCH_COLOUR_RENDER);
+  PostMatchColourRender();
 }
 
 bool CMainFrame::SendFrameBuffers(const void* view) {
@@ -132,8 +135,11 @@ bool CMainFrame::SendFrameBuffers(const void* view) {
 
 void CMainFrame::EnableControls(bool enable) {
   CQuorvanDoc* doc = GetDocument();
-  if (previewView) previewView->ShowControlsForMode(enable, doc && doc->viewMode);
-  if (leftView) leftView->EnableControls(enable);
+  // Without the server the panels' controls stay off; the menus (saving, the
+  // window's buttons) still work.
+  const bool panels = enable && !serverLost;
+  if (previewView) previewView->ShowControlsForMode(panels, doc && doc->viewMode);
+  if (leftView) leftView->EnableControls(panels);
   if (menuView) {
     for (QWidget* button :
          {static_cast<QWidget*>(&menuView->closeButton), static_cast<QWidget*>(&menuView->maximizeButton),
@@ -146,31 +152,18 @@ void CMainFrame::EnableControls(bool enable) {
 
 void CMainFrame::SendLayoutMode() {
   CQuorvanDoc* doc = GetDocument();
-  views::PostRenderCommand(RC_SET_EXP_MODE, uint32_t(ExpansionMode(doc && doc->viewMode, blending, layout)));
+  PostSetExpMode(ExpansionMode(doc && doc->viewMode, blending, layout));
   // A new mode starts a new expander with neutral lenses: the alignment goes
   // again, or the preview and every later export would lose it.
   if (doc && !doc->viewMode) SendCalibration();
 }
 
 void CMainFrame::ApplyEffectSettings() {
-  CQuorvanDoc* doc = GetDocument();
-  if (!doc) return;
-  const EffectSettings& e = doc->projectData.effect;
-  if (e.sharpnessEnabled == 1 && e.sharpnessLevel >= 0 && e.sharpnessLevel <= 5) {
-    views::PostRenderCommand(RC_SET_SHARPEN, uint32_t(6 - e.sharpnessLevel), 1);
-  } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 6) {
-    views::PostRenderCommand(RC_SET_BLUR, 2, 5);
-  } else if (e.sharpnessEnabled == 1 && e.sharpnessLevel == 7) {
-    views::PostRenderCommand(RC_SET_BLUR, 1, 1);
-  } else {
-    views::PostRenderCommand(RC_SET_SHARPEN, 0, 1);
-  }
-  views::PostRenderCommand(RC_SET_BRIGHTNESS, uint32_t(e.brightness), 100);
-  views::PostRenderCommand(RC_SET_CONTRAST, uint32_t(e.contrast), 100);
-  views::PostRenderCommand(RC_SET_SATURATION, uint32_t(e.saturation), 100);
+  if (CQuorvanDoc* doc = GetDocument()) PostEffectSettings(doc->projectData.effect);
 }
 
 void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
+  if (serverLost) return;
   if (requestInFlight) {
     pendingPosition = position;
     pendingRange = range;
@@ -192,7 +185,7 @@ void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
 bool CMainFrame::OnFrameReady(const void* view) {
   requestInFlight = 0;
   if (!SendFrameBuffers(view)) return false;
-  views::PostRenderCommand(RC_RENDER);
+  PostRender();
   if (pendingPosition == -1 || pendingRange == -1) return false;
   const bool sent = platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
                                                     MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
@@ -207,6 +200,7 @@ void CMainFrame::OnCutMarkMoved(bool start, uint16_t position, uint16_t range) {
 }
 
 void CMainFrame::OnAudioSyncRequest() {
+  if (!ServerUsable()) return;
   if (!processing) {
     processing = new controls::CProcessing();
     // The overlay is our child: it takes our whole area in our own
@@ -216,7 +210,10 @@ void CMainFrame::OnAudioSyncRequest() {
       processing = nullptr;
     }
   }
-  pipeThread->AudioSync();
+  if (!pipeThread->AudioSync()) {
+    delete processing;
+    processing = nullptr;
+  }
 }
 
 void CMainFrame::OnSyncResult(const AudioSyncResult& result) {
@@ -253,14 +250,14 @@ void CMainFrame::OnLayout(int32_t newLayout) {
   layout = newLayout;
   if (CQuorvanDoc* doc = GetDocument()) doc->SetLayout(newLayout);
   SendLayoutMode();
-  views::PostRenderCommand(RC_RENDER);
+  PostRender();
 }
 
-void CMainFrame::OnResetView() { views::PostRenderCommand(RC_RESET_VIEW); }
+void CMainFrame::OnResetView() { PostResetView(); }
 
 void CMainFrame::OnPlayPause(int button) {
   CQuorvanDoc* doc = GetDocument();
-  if (!doc || !doc->viewMode || !mediaCtrl || mediaCtrl->GetThreadId() == 0) return;
+  if (!doc || !doc->viewMode || !mediaCtrl || mediaCtrl->GetThreadId() == 0 || !ServerUsable()) return;
   if (button == 0) mediaCtrl->Play();
   if (button == 1) mediaCtrl->Pause();
 }

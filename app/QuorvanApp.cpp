@@ -1,5 +1,6 @@
 #include "app/QuorvanApp.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,7 +13,6 @@
 #include "kit/FileMapBlocker.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/DocManager.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/Profile.h"
 #include "platform/ui/StringTable.h"
 #include "renderer/RenderThread.h"
@@ -34,6 +34,7 @@ CQuorvanApp::CQuorvanApp() {
 }
 
 CQuorvanApp::~CQuorvanApp() {
+  endSignals.reset();
   // The frame goes first: it stops the media link and ends the server.
   frame.reset();
   platform::ui::SetAppCommandTarget(nullptr);
@@ -55,8 +56,14 @@ bool CQuorvanApp::InitInstance(const QStringList& arguments) {
   const auto docTemplate = platform::ui::DocTemplate::FromString(platform::ui::LoadString(IDR_MAINFRAME));
   docManager = std::make_unique<CQVDocManager>(docTemplate, std::make_unique<CQuorvanDoc>());
   platform::ui::SetAppCommandTarget(this);
-  platform::ui::SetAppName(docTemplate.windowTitle);
 
+  endSignals = std::make_unique<platform::ui::EndSignals>([this](int) {
+    if (frame && frame->isVisible()) {
+      frame->EndOnSignal();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  });
   frame = std::make_unique<CMainFrame>(docManager.get());
   if (!frame->Create()) return false;
   docManager->SetFrame(frame.get());

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/ui/Command.h"
+#include "platform/ui/EndSignals.h"
 #include "platform/ui/Fonts.h"
 
 class CMainFrame;
@@ -46,4 +47,6 @@ class CQuorvanApp : public platform::ui::CommandTarget {
   std::array<platform::ui::FontHandle, 4> fontHandles{};
   std::unique_ptr<CQVDocManager> docManager;
   std::unique_ptr<CMainFrame> frame;
+  // A kill, a Ctrl-C or a logout ends the program as closing its window does.
+  std::unique_ptr<platform::ui::EndSignals> endSignals;
 };

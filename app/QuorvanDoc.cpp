@@ -50,6 +50,8 @@ void CQuorvanDoc::SetCutPosition(bool start, uint16_t position, uint16_t range) 
   if (ApplyCutPosition(projectData, start, position, range)) Touch();
 }
 
+bool CQuorvanDoc::FitCutToSources() { return ::FitCutToSources(projectData); }
+
 void CQuorvanDoc::SetLayout(int32_t layout) {
   if (projectData.layout == layout) return;
   projectData.layout = layout;
@@ -93,7 +95,7 @@ bool CQuorvanDoc::LoadDocumentBytes(const QByteArray& bytes) {
   const auto status = ProjectFile::Parse(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), &record);
   if (status != ProjectFileStatus::Ok) {
-    DebugLog(__func__, __LINE__, "project file refused: %s", ProjectFileStatusText(status));
+    DebugLog("CQuorvanDoc::LoadDocumentBytes", __LINE__, "project file refused: %s\r\n", ProjectFileStatusText(status));
     platform::ui::AppMessageBox("This project file is broken!", platform::ui::MbIcon::Exclamation);
     return false;
   }
@@ -115,7 +117,7 @@ bool CQuorvanDoc::StoreDocumentBytes(QByteArray& bytes) {
   std::vector<uint8_t> out;
   const auto status = ProjectFile::Build(ProjectToRecord(projectData, savingTo.toStdString()), &out);
   if (status != ProjectFileStatus::Ok) {
-    DebugLog(__func__, __LINE__, "project not written: %s", ProjectFileStatusText(status));
+    DebugLog("CQuorvanDoc::StoreDocumentBytes", __LINE__, "project not written: %s\r\n", ProjectFileStatusText(status));
     return false;
   }
   bytes = QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));

@@ -31,6 +31,12 @@ class CQuorvanDoc : public platform::ui::Document, public IProjectSource {
   // The cut at position / range of source A's (start) or B's (end) length; a
   // range of 0 changes nothing.
   void SetCutPosition(bool start, uint16_t position, uint16_t range);
+  // Once the movies' lengths are known: keeps the cut inside them
+  // (FitCutToSources). A project file may hold a cut its movies cannot have;
+  // correcting it is no change of the user's, so the modified flag stays as
+  // it was and the file is rewritten only when the user saves. True when the
+  // cut changed.
+  bool FitCutToSources();
   // The layout the frame chose (1 Front-Back, 0 Up-Down).
   void SetLayout(int32_t layout);
   virtual void RescaleTime(Rational64& value, int64_t newDen);

@@ -121,9 +121,13 @@ std::optional<QFont> CreateFontPreset(int preset, bool underline) {
   return font;
 }
 
-QString WrapTextLines(const QString& text, int width, const std::function<int(const QString&)>& measure) {
+namespace {
+
+// Breaks one paragraph (a text without line ends) into lines, each appended to
+// `out` with its line end.
+void WrapParagraph(const QString& text, int width, const std::function<int(const QString&)>& measure, QString& out) {
   const auto fits = [&](const QString& s) { return measure(s) <= width; };
-  QString rest = text, line, out;
+  QString rest = text, line;
   const auto endLine = [&] {
     out += line;
     AppendLineEnd(out);
@@ -143,7 +147,7 @@ QString WrapTextLines(const QString& text, int width, const std::function<int(co
       if (!line.isEmpty() && !rest.isEmpty() && !fits(line + rest)) endLine();
       line += rest;
       endLine();
-      return out;
+      return;
     }
     const qsizetype pieceLen = delim + 1;
     if (fits(line + rest.left(pieceLen))) {
@@ -163,6 +167,23 @@ QString WrapTextLines(const QString& text, int width, const std::function<int(co
     line = rest.left(n);
     rest.remove(0, n);
     endLine();
+  }
+}
+
+}  // namespace
+
+QString WrapTextLines(const QString& text, int width, const std::function<int(const QString&)>& measure) {
+  // A line end in the text ends its line, as the texts are written: a piece
+  // measured across it would be too wide, and drawn on one line it would show
+  // as a space.
+  QString out;
+  qsizetype start = 0;
+  for (;;) {
+    qsizetype end = start;
+    while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
+    WrapParagraph(text.mid(start, end - start), width, measure, out);
+    if (end == text.size()) return out;
+    start = end + (text.mid(end, 2) == QStringLiteral("\r\n") ? 2 : 1);
   }
 }
 

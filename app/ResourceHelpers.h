@@ -40,8 +40,9 @@ std::optional<QFont> CreateFontPreset(int preset, bool underline);
 int DrawTextWithFont(const QString& text, QPainter& p, const QRect& r, int flags, int preset, bool underline);
 
 // The line breaking of DrawTextWithFont: every line of the result ends with
-// "\r\n". Breaks after a space . , ; : U+3002 or U+3001; a piece wider than
-// `width` is cut at its longest prefix that fits (one character when none
+// "\r\n". A line end of the text ("\n", "\r\n" or "\r") ends a line there.
+// Between them: breaks after a space . , ; : U+3002 or U+3001; a piece wider
+// than `width` is cut at its longest prefix that fits (one character when none
 // does); a text without any delimiter stays on one line.
 QString WrapTextLines(const QString& text, int width, const std::function<int(const QString&)>& measure);
 

@@ -7,12 +7,24 @@ function(qv_add_tests)
     set(ARG_TIMEOUT 120)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
+  set(libs ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  # The folder's support/ sources are compiled once into a library its test
+  # programs link, not once per program. It holds helpers only (no test cases,
+  # no registering initialisers), so linking it as an archive drops nothing.
   file(GLOB support CONFIGURE_DEPENDS ${ARG_DIR}/support/*.cpp)
+  if(support)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${ARG_DIR}/support)
+    string(MAKE_C_IDENTIFIER "qv_${rel}" support_lib)
+    add_library(${support_lib} STATIC ${support})
+    target_link_libraries(${support_lib} PUBLIC ${libs})
+    target_include_directories(${support_lib} PUBLIC ${CMAKE_BINARY_DIR}/inc/qv_testsupport)
+    list(PREPEND libs ${support_lib})
+  endif()
   foreach(src ${srcs})
     get_filename_component(name ${src} NAME_WE)
     set(target ${ARG_PREFIX}${name})
-    add_executable(${target} ${src} ${support})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${libs} GTest::gtest_main)
     # Header-only test helpers (tests/ScopedRuntimeDir.h) serve every layer,
     # also those below the test support library.
     target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/inc/qv_testsupport)

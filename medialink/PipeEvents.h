@@ -19,6 +19,10 @@ enum PipeEventType : unsigned {
   PIPE_EV_EXPORT_FRAME = 6,      // heap ExportFrameData: the step's percent and ok flag
   PIPE_EV_PLAY_FRAME = 7,        // NULL: a playback picture and its sound are in BodyFileMap
   PIPE_EV_THUMBNAIL_STORED = 8,  // NULL
+  // NULL: the server's end of an established connection closed without being
+  // asked to (the server ended or was killed). Reported once per connection;
+  // nothing the server owed will come.
+  PIPE_EV_SERVER_LOST = 9,
 };
 
 // The ReqOpenFiles reply as received, and where BodyFileMap is mapped.

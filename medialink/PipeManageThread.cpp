@@ -116,7 +116,7 @@ BOOL CPipeManageThread::Seek(uint16_t num, uint16_t den) {
 
 BOOL CPipeManageThread::ExportStart(const ExportStartParams* params) { return PostCopy(WM_PIPE_EXPORT_START, params); }
 BOOL CPipeManageThread::ExportFrame() { return PostRequest(WM_PIPE_EXPORT_FRAME); }
-BOOL CPipeManageThread::ExportEnd() { return PostRequest(WM_PIPE_EXPORT_END); }
+BOOL CPipeManageThread::ExportEnd(bool discard) { return PostRequest(WM_PIPE_EXPORT_END, discard ? 1 : 0); }
 BOOL CPipeManageThread::AudioSync() { return PostRequest(WM_PIPE_AUDIO_SYNC); }
 BOOL CPipeManageThread::SetStartOffsets(const AudioSyncResult* offsets) {
   return PostCopy(WM_PIPE_SET_START_OFFSETS, offsets);
@@ -184,7 +184,7 @@ void CPipeManageThread::Dispatch(UINT message, WPARAM wParam) {
     case WM_PIPE_SET_START_OFFSETS: onSetStartOffsets(reinterpret_cast<const AudioSyncResult*>(wParam)); break;
     case WM_PIPE_EXPORT_FRAME: onExportFrame(); break;
     case WM_PIPE_EXPORT_FRAME_COMPLETE: onExportFrameComplete(ExportStepOk(wParam), ExportStepPercent(wParam)); break;
-    case WM_PIPE_EXPORT_END: onExportEnd(); break;
+    case WM_PIPE_EXPORT_END: onExportEnd(wParam != 0); break;
     case WM_PIPE_PLAY_START: onPlayStart(); break;
     case WM_PIPE_PLAY_STOP: onPlayStop(); break;
     case WM_PIPE_PLAY_PAUSE:  // the same request as the next picture
@@ -230,6 +230,8 @@ void CPipeManageThread::ReportConnect(intptr_t result) {
 }
 
 void CPipeManageThread::CloseConnection() {
+  // A reader that ends from here on was ended on purpose.
+  linked = false;
   // Shut down first: a reader blocked on live pipes wakes with a failure.
   client->Shutdown();
   StopReadThread();
@@ -306,7 +308,10 @@ void CPipeManageThread::onGetFileMapNameComplete(const FileMapNames* names) {
     LogException(e);
     result = -1;
   }
-  if (connectPending) ReportConnect(result);
+  if (connectPending) {
+    linked = result == 0;
+    ReportConnect(result);
+  }
 }
 
 void CPipeManageThread::onGetMovieInfo(const MovieInfo* request) {
@@ -376,7 +381,10 @@ void CPipeManageThread::onExportFrameComplete(int32_t ok, int32_t percent) {
   });
 }
 
-void CPipeManageThread::onExportEnd() { WriteRequest(ReqExportEnd); }
+void CPipeManageThread::onExportEnd(bool discard) {
+  const ExportEndParams params{discard ? 1 : 0};
+  WriteRequest(ReqExportEnd, &params, sizeof params);
+}
 void CPipeManageThread::onPlayStart() { WriteRequest(ReqPlayStart); }
 void CPipeManageThread::onPlayStop() { WriteRequest(ReqPlayStop); }
 void CPipeManageThread::onPlayNextFrame() { WriteRequest(ReqPlayNextFrame); }
@@ -390,6 +398,12 @@ void CPipeManageThread::onThumbnailStored() {
 }
 
 void CPipeManageThread::onReaderEnded(WPARAM endedGeneration) {
+  if (endedGeneration != generation) return;
   // The server went away before it named its blocks: the connect has failed.
-  if (connectPending && endedGeneration == generation) ReportConnect(-1);
+  if (connectPending) {
+    ReportConnect(-1);
+  } else if (linked) {
+    linked = false;
+    Report(PIPE_EV_SERVER_LOST, []() -> void* { return nullptr; });
+  }
 }

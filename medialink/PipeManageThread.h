@@ -46,7 +46,9 @@ class CPipeManageThread : public CThreadBase {
   BOOL Seek(uint16_t num, uint16_t den);
   BOOL ExportStart(const ExportStartParams* params);
   BOOL ExportFrame();
-  BOOL ExportEnd();
+  // Ends the export: the movie is finished with the pictures it has, or with
+  // discard dropped, leaving what was under the output's name as it was.
+  BOOL ExportEnd(bool discard = false);
   BOOL AudioSync();
   BOOL SetStartOffsets(const AudioSyncResult* offsets);
   BOOL Disconnect();
@@ -109,7 +111,7 @@ class CPipeManageThread : public CThreadBase {
   void onSetStartOffsets(const AudioSyncResult* offsets);
   void onExportFrame();
   void onExportFrameComplete(int32_t ok, int32_t percent);
-  void onExportEnd();
+  void onExportEnd(bool discard);
   void onPlayStart();
   void onPlayStop();
   void onPlayNextFrame();
@@ -132,5 +134,6 @@ class CPipeManageThread : public CThreadBase {
   std::unique_ptr<CPipeReadThread> readThread;
   MapEntry entries[3];
   bool connectPending = false;  // a PIPE_EV_CONNECT is still owed for the last Connect
+  bool linked = false;          // connected and mapped; not closed on purpose since
   WPARAM generation = 0;        // counts connections, so a former reader's end is told apart
 };

@@ -2,16 +2,12 @@
 
 #if defined(QV_HAVE_RENDER_THREAD)
 
-#include "renderer/RenderThread.h"
+#include "renderer/RenderPosting.h"
 
 bool CRenderThreadSink::SetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) {
-  CRenderThread* thread = CRenderThread::GetInstance();
-  return thread && SendSetBuffer(lens, pixels, pitch, bytes);
+  return SendSetBuffer(lens, pixels, pitch, bytes);
 }
 
-bool CRenderThreadSink::Render() {
-  CRenderThread* thread = CRenderThread::GetInstance();
-  return thread && thread->PostMsg(RC_RENDER);
-}
+bool CRenderThreadSink::Render() { return PostRender(); }
 
 #endif

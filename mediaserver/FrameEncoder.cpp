@@ -85,9 +85,7 @@ void CFrameEncoder::GetMapName(char* dst, size_t dstSize) const {
 }
 
 void CFrameEncoder::discardFile() {
-  outputFd_.reset();
-  if (!writePath_.empty()) ::unlink(writePath_.c_str());
-  writePath_.clear();
+  movie_.Discard();
   if (outputCreated_ && NameRefersTo(outPath_, outputIdentity_)) ::unlink(outPath_.c_str());
   outputCreated_ = false;
   outputNameFd_.reset();
@@ -236,13 +234,13 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
       if (!addAudioStream(*source)) ThrowQVUException(kWhere, 168, 0);
     }
     // The output's name is held for the export from now on (the client sees
-    // its file), and the movie is written to a new file of its own beside
-    // it, which is given the name only when it is complete.
+    // its file), and the movie is written to a new file of its own in the
+    // same folder, with no name until it is complete: an export that never
+    // completes, even one whose process is killed, leaves none of it.
     outputNameFd_ = ReserveOutputName(outPath_, &outputIdentity_, &outputCreated_);
     if (!outputNameFd_) ThrowQVUException(kWhere, 171, errno);
-    outputFd_ = CreateFileBeside(outPath_, &writePath_);
-    if (!outputFd_) ThrowQVUException(kWhere, 172, errno);
-    const std::string name = "file:" + DescriptorPath(outputFd_.get(), writePath_);
+    if (!movie_.Create(outPath_)) ThrowQVUException(kWhere, 172, errno);
+    const std::string name = "file:" + movie_.Path();
     ThrowIfNegative(avio_open(&output_->pb, name.c_str(), AVIO_FLAG_WRITE), kWhere, 173);
     ThrowIfNegative(avformat_write_header(output_.get(), nullptr), kWhere, 176);
     flushOutput(kWhere, 177);
@@ -416,7 +414,7 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
   Close();
   if (ok) {
     // The file is complete; the camera data and the spherical box go in.
-    const std::string finished = DescriptorPath(outputFd_.get(), writePath_);
+    const std::string finished = movie_.Path();
     if (!WriteCameraUserData(finished.c_str())) {
       SetErrorInfo(kWhere, 320, 0);
       LogException(QVUExceptionRecord());
@@ -427,7 +425,7 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
       ok = FALSE;
     }
   }
-  if (ok && ::fsync(outputFd_.get()) != 0) {
+  if (ok && ::fsync(movie_.Fd()) != 0) {
     SetErrorInfo(kWhere, 322, errno);
     LogException(QVUExceptionRecord());
     ok = FALSE;
@@ -441,12 +439,11 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
       SetErrorInfo(kWhere, 323, 0);
       LogException(QVUExceptionRecord());
       ok = FALSE;
-    } else if (::rename(writePath_.c_str(), outPath_.c_str()) != 0) {
+    } else if (!movie_.Publish(outPath_)) {
       SetErrorInfo(kWhere, 324, errno);
       LogException(QVUExceptionRecord());
       ok = FALSE;
     } else {
-      writePath_.clear();
       outputCreated_ = false;
     }
   }
@@ -455,4 +452,16 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
   outPath_.clear();
   keep_.clear();
   return ok;
+}
+
+BOOL CFrameEncoder::Discard(CAudioPacketQueue* audio) {
+  if (audio) audio->Clear();
+  if (!started_) return FALSE;
+  started_ = false;
+  // Whatever the output buffers still hold goes to the file that is dropped.
+  Close();
+  discardFile();
+  outPath_.clear();
+  keep_.clear();
+  return TRUE;
 }

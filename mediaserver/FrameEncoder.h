@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mediaserver/AvPtr.h"
+#include "mediaserver/PendingFile.h"
 #include "mediaserver/RegularFile.h"
 #include "platform/os/Types.h"
 #include "platform/os/UniqueFd.h"
@@ -71,10 +72,11 @@ class CFrameEncoder {
   // yet, and be none of the files in keep (the open movies; may be NULL); the
   // picture size must be one the encoder takes (EncoderSizeAllowed).
   // Otherwise it is refused before anything is created. The movie is written
-  // to a new file beside the output and takes the output's name only once it
-  // is complete (End); until then the name holds what was there, or an empty
-  // file made for it, which a failed export removes again. FALSE (logged,
-  // encoder idle) on any failure, also while started.
+  // to a new file in the output's folder that has no name (CPendingFile) and
+  // takes the output's name only once it is complete (End); until then the
+  // name holds what was there, or an empty file made for it, which a failed
+  // or discarded export removes again. FALSE (logged, encoder idle) on any
+  // failure, also while started.
   virtual BOOL Start(const char* path, const EncoderVideoFormat* video, const EncoderAudioFormat* audio,
                      const EncoderAudioSource* source = nullptr, const std::vector<FileIdentity>* keep = nullptr);
   // Encodes the picture now in the block, then the sound up to its end time,
@@ -98,10 +100,15 @@ class CFrameEncoder {
   // Drains the encoder, writes the rest of the sound, finishes the file,
   // post-processes it and gives it the output's name. FALSE when not started
   // or when any of this failed, or an earlier step had (logged); the
-  // unfinished file is then removed. Also cancels an export: a movie whose
-  // output name was removed or taken meanwhile (the client dropping a
-  // cancelled export) is removed too.
+  // unfinished file is then dropped. A movie whose output name was removed
+  // or taken meanwhile (the client dropping a cancelled export) is dropped
+  // too.
   virtual BOOL End(CAudioPacketQueue* audio);
+  // Ends the export without a movie: nothing more is written, the file
+  // being written is dropped and the empty file the start made under the
+  // output's name removed; a file that was there stays as it was. FALSE
+  // when not started.
+  virtual BOOL Discard(CAudioPacketQueue* audio);
   virtual void GetMapName(char* dst, size_t dstSize) const;
 
   // The block's view (read-write in this process); NULL without a block.
@@ -112,8 +119,8 @@ class CFrameEncoder {
 
  private:
   void Close();
-  // Removes the file being written, when there is one, and the empty file
-  // the start made under the output's name, while it is still there.
+  // Drops the file being written, when there is one, and removes the empty
+  // file the start made under the output's name, while it is still there.
   void discardFile();
   // Hands what the output buffers hold to the file; raises when a write failed.
   void flushOutput(const char* where, int line);
@@ -132,15 +139,13 @@ class CFrameEncoder {
   std::string mapName_;
   std::unique_ptr<platform::SharedMemory> block_;
   uint8_t* view_ = nullptr;
-  std::string outPath_;    // where the finished movie goes
-  std::string writePath_;  // the new file beside it that is written meanwhile
+  std::string outPath_;  // where the finished movie goes
   std::vector<FileIdentity> keep_;
   FileIdentity outputIdentity_;      // the file at outPath_ since the start
   platform::UniqueFd outputNameFd_;  // holds it (see ReserveOutputName)
   bool outputCreated_ = false;       // made empty by the start for the export
-  // The file being written, as created at the start; the post-processing
-  // works on this very file, whatever becomes of its name meanwhile.
-  platform::UniqueFd outputFd_;
+  // The file being written; the post-processing works on this very file.
+  CPendingFile movie_;
   AvOutputFormatPtr output_;
   AVStream* videoStream_ = nullptr;
   AvCodecContextPtr video_;

@@ -10,13 +10,15 @@ CMainThread::~CMainThread() { Stop(); }
 
 DWORD CMainThread::threadProc(uintptr_t param) {
   CRequestHandler handler(static_cast<DWORD>(param), [this](const PipeMessage& reply) { writer_->WriteBlock(reply); });
-  ServeThreadMessages(*this, [&handler](UINT msg, WPARAM wParam) {
+  bool closeRequested = false;
+  ServeThreadMessages(*this, [&handler, &closeRequested](UINT msg, WPARAM wParam) {
     const bool close =
         msg == kMsgPipeMessage && wParam != 0 && handler.Handle(*reinterpret_cast<const PipeMessage*>(wParam));
+    closeRequested = closeRequested || close;
     return !close;  // ReqClose ends the loop
   });
-  // After ReqClose and after WM_QUIT (the client gone) alike: the export is
-  // finished, then the last block goes out.
-  handler.EndServing();
+  // After ReqClose a running export is finished; after WM_QUIT (the client
+  // gone, or an end signal) it is dropped. Then the last block goes out.
+  handler.EndServing(closeRequested);
   return 0;
 }

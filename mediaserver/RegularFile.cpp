@@ -90,18 +90,27 @@ bool NameRefersTo(const std::string& path, const FileIdentity& id) {
   return ::stat(path.c_str(), &st) == 0 && IdentityOfStat(st) == id;
 }
 
-platform::UniqueFd CreateFileBeside(const std::string& path, std::string* tempPath) {
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+std::string HiddenNameBeside(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   // Room for the dot and the suffix within a name's limit.
   constexpr size_t kBaseMax = NAME_MAX - 16;
   if (base.size() > kBaseMax) base.resize(kBaseMax);
-  std::random_device random;
+  static thread_local std::mt19937 random{std::random_device{}()};
+  char suffix[16];
+  std::snprintf(suffix, sizeof(suffix), ".%08x~", static_cast<unsigned>(random()));
+  return dir + "." + base + suffix;
+}
+
+platform::UniqueFd CreateFileBeside(const std::string& path, std::string* tempPath) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof(suffix), ".%08x~", static_cast<unsigned>(random()));
-    const std::string name = dir + "." + base + suffix;
+    const std::string name = HiddenNameBeside(path);
     platform::UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
     if (fd) {
       if (tempPath) *tempPath = name;

@@ -39,6 +39,13 @@ platform::UniqueFd ReserveOutputName(const std::string& path, FileIdentity* iden
 // Whether path names the file id (another may have taken the name meanwhile).
 bool NameRefersTo(const std::string& path, const FileIdentity& id);
 
+// The folder path lies in ("." for a bare name), for the calls that take a folder.
+std::string FolderOf(const std::string& path);
+
+// A hidden name in the folder of path, made from path's own with a random
+// suffix (".NAME.XXXXXXXX~"): a new candidate on every call.
+std::string HiddenNameBeside(const std::string& path);
+
 // Creates a new, empty file for writing in the folder of path, under a
 // hidden name of its own made from path's (never an existing file: created
 // exclusively, links not followed). An empty handle (errno set) on failure;

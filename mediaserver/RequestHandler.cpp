@@ -57,7 +57,7 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   const uint32_t type = static_cast<uint32_t>(request.type);
   if (type > static_cast<uint32_t>(kLastRequestType)) return false;  // dropped, no reply
   switch (request.type) {
-    case ReqClose: return true;  // the export is finished by EndServing, as on every way out
+    case ReqClose: return true;  // EndServing finishes a running export
     case ReqGetMovieInfo: onGetMovieInfo(request); break;
     case ReqGetFileMapName: onGetFileMapName(); break;
     case ReqOpenFiles: onOpenFiles(request); break;
@@ -66,7 +66,7 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
     case ReqExportStart: onExportStart(request); break;
     case ReqAudioSync: onAudioSync(); break;
     case ReqExportFrame: onExportFrame(); break;
-    case ReqExportEnd: onExportEnd(); break;
+    case ReqExportEnd: onExportEnd(request); break;
     case ReqPlayStart: onPlayStart(); break;
     case ReqPlayNextFrame: onPlayNextFrame(); break;
     case ReqPlayResync: onPlayResync(); break;
@@ -75,9 +75,12 @@ bool CRequestHandler::Handle(const PipeMessage& request) {
   return false;
 }
 
-void CRequestHandler::EndServing() {
-  // Completed in either mode, so no picture handed over is lost.
-  finishExport();
+void CRequestHandler::EndServing(bool closeRequested) {
+  if (closeRequested) {
+    finishExport();
+  } else {
+    discardExport();
+  }
   sendReply(ReqClose, nullptr, 0);
 }
 
@@ -302,8 +305,7 @@ void CRequestHandler::onAudioSync() {
 void CRequestHandler::onExportFrame() {
   ExportStepResult reply{0, 0};
   if (mode_ != Mode::TwoFile || exportTotal_ < 0 || !encoder_->Started()) {
-    // No export runs: the progress of the last one stays where it stopped.
-    reply.percent = mode_ == Mode::TwoFile ? exportPercent_ : 0;
+    // No export runs: nothing was written and nothing has progressed.
     sendReply(ReqExportFrame, reply);
     return;
   }
@@ -367,9 +369,14 @@ void CRequestHandler::onExportFrame() {
   exportAudio_.Clear();
 }
 
-void CRequestHandler::onExportEnd() {
+void CRequestHandler::onExportEnd(const PipeMessage& request) {
   if (mode_ != Mode::TwoFile) return;
-  finishExport();
+  // A block without a payload (all zero) finishes the movie with the
+  // pictures it has; discard drops it, and the output keeps what it held.
+  if (ReadPayload<ExportEndParams>(request).discard != 0)
+    discardExport();
+  else
+    finishExport();
 }
 
 bool CRequestHandler::finishExport() {
@@ -379,6 +386,13 @@ bool CRequestHandler::finishExport() {
   exportAudio_.Clear();
   body_->SetAudioTarget(-1, nullptr);
   return finished;
+}
+
+void CRequestHandler::discardExport() {
+  exportTotal_ = -1;
+  encoder_->Discard(&exportAudio_);
+  exportAudio_.Clear();
+  body_->SetAudioTarget(-1, nullptr);
 }
 
 void CRequestHandler::onPlayStart() {

@@ -30,10 +30,12 @@ class CRequestHandler {
   // Handles one request block. Returns true when it was ReqClose (the
   // request loop ends). A type outside 0..13 is dropped without a reply.
   bool Handle(const PipeMessage& request);
-  // The end of serving, whatever ended it (ReqClose, the client gone or its
-  // ends closed): a running export is finished into a complete file, then
-  // reply 0, the last block of the server, is sent.
-  void EndServing();
+  // The end of serving. After ReqClose (closeRequested) a running export is
+  // finished into a complete file; when the client went away or an end
+  // signal came, nobody asked for the cut-short movie, so it is dropped and
+  // the output keeps what it held. Then reply 0, the last block of the
+  // server, is sent.
+  void EndServing(bool closeRequested);
 
  private:
   enum class Mode { TwoFile, SingleFile };
@@ -46,7 +48,7 @@ class CRequestHandler {
   void onExportStart(const PipeMessage& request);
   void onAudioSync();
   void onExportFrame();
-  void onExportEnd();
+  void onExportEnd(const PipeMessage& request);
   void onPlayStart();
   void onPlayNextFrame();
   void onPlayResync();
@@ -58,6 +60,8 @@ class CRequestHandler {
   bool exportRunning() const;
   // Ends a running export; false when its file could not be completed.
   bool finishExport();
+  // Ends a running export without a movie (the output as it was).
+  void discardExport();
   void sendReply(int32_t type, const void* record, size_t size);
   template <class T>
   void sendReply(int32_t type, const T& record) {

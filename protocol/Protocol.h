@@ -151,6 +151,16 @@ struct ExportStartReply {
 };
 static_assert(sizeof(ExportStartReply) == 4);
 
+// Payload of ReqExportEnd. All zero, as a request without a payload is: the
+// export is finished with the pictures it has and the movie takes the output's
+// name. discard nonzero: the export ends without a movie; what it wrote is
+// dropped and a file that was under the output's name stays as it was.
+struct ExportEndParams {
+  int32_t discard;
+};
+static_assert(sizeof(ExportEndParams) == 4);
+static_assert(offsetof(ExportEndParams, discard) == 0);
+
 // Start offsets that bring the two recordings into step; also the payload of
 // ReqSetStartOffsets. Entry i: {offset in movie i's time-base units, its den}.
 struct AudioSyncResult {

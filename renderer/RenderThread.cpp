@@ -44,18 +44,16 @@ LensFieldCode UnpackCode(uintptr_t p) {
 
 }  // namespace
 
-namespace {
 // A lens offset's heap record belongs to its command: freed also when the
-// command is discarded at a stop.
-void FreeDiscardedRecord(const CMsg& msg) {
+// command never runs.
+void CRenderThread::DropCommand(const CMsg& msg) {
   if (msg.id == RC_SET_LENS_OFFSET) delete reinterpret_cast<LensOffsetRecord*>(msg.p1);
 }
-}  // namespace
 
 CRenderThread::CRenderThread() : CWorkThread("RenderThread"), hold(std::make_shared<RendererHold>()) {
   hold->renderer.reset(new (std::nothrow) CQuorvanD3D);
   renderer = hold->renderer.get();
-  SetDiscardHook(&FreeDiscardedRecord);
+  SetDiscardHook(&CRenderThread::DropCommand);
 }
 
 CRenderThread::~CRenderThread() {
@@ -114,7 +112,7 @@ void CRenderThread::Run() {
 void CRenderThread::OnMessage(CMsg* msg) {
   if (msg == nullptr) return;
   if (renderer == nullptr) {
-    FreeDiscardedRecord(*msg);  // no renderer to take it: the record still goes
+    DropCommand(*msg);  // no renderer to take it: the record still goes
     return;
   }
   CQuorvanD3D* r = renderer;
@@ -216,51 +214,4 @@ void CRenderThread::OnMessage(CMsg* msg) {
       break;
     default: break;  // not a render command
   }
-}
-
-namespace {
-void Post(int32_t id, uintptr_t p1 = 0, uintptr_t p2 = 0, uintptr_t p3 = 0, uintptr_t p4 = 0) {
-  if (CRenderThread* t = CRenderThread::GetInstance()) t->PostMsg(id, p1, p2, p3, p4);
-}
-}  // namespace
-
-void PostMatchColourRender() { Post(RC_MATCH_COLOUR_RENDER); }
-
-void PostSetInputs(uint16_t code0, uint16_t divisor0, uint16_t code1, uint16_t divisor1, uint16_t width0,
-                   uint16_t height0, uint16_t width1, uint16_t height1) {
-  Post(RC_SET_INPUTS, PackPair(width0, height0), PackPair(width1, height1), PackPair(code0, divisor0),
-       PackPair(code1, divisor1));
-}
-
-void PostSetExpMode(int32_t mode) { Post(RC_SET_EXP_MODE, static_cast<uint32_t>(mode)); }
-void PostSetContrast(int32_t percent) { Post(RC_SET_CONTRAST, static_cast<uint32_t>(percent), 100); }
-void PostSetBrightness(int32_t percent) { Post(RC_SET_BRIGHTNESS, static_cast<uint32_t>(percent), 100); }
-void PostSetSaturation(int32_t percent) { Post(RC_SET_SATURATION, static_cast<uint32_t>(percent), 100); }
-
-void PostSetLensOffset(int64_t xNum, int64_t xDen, int64_t yNum, int64_t yDen, uint8_t lens) {
-  CRenderThread* t = CRenderThread::GetInstance();
-  if (t == nullptr) return;
-  auto* rec = new (std::nothrow) LensOffsetRecord{lens, xNum, xDen, yNum, yDen};
-  if (rec == nullptr) return;
-  // A dropped command leaves the record with the sender, who frees it.
-  if (!t->PostMsg(RC_SET_LENS_OFFSET, reinterpret_cast<uintptr_t>(rec))) delete rec;
-}
-
-void PostSetRadiusCoef(int64_t num, int64_t den, uint8_t lens) {
-  Post(RC_SET_RADIUS_COEF, lens, static_cast<uint32_t>(num), static_cast<uint32_t>(den));
-}
-
-void PostSetRoll(int64_t num, int64_t den, uint8_t lens) {
-  Post(RC_SET_ROLL, lens, static_cast<uint32_t>(num), static_cast<uint32_t>(den));
-}
-
-bool SendRenderToBuffer(void* destination, uint16_t width, uint16_t height, uint32_t capacity) {
-  CRenderThread* t = CRenderThread::GetInstance();
-  return t != nullptr &&
-         t->SendMsg(RC_RENDER_TO_BUFFER, reinterpret_cast<uintptr_t>(destination), PackPair(width, height), capacity);
-}
-
-bool SendSetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes) {
-  CRenderThread* t = CRenderThread::GetInstance();
-  return t != nullptr && t->SendMsg(RC_SET_BUFFER, lens, reinterpret_cast<uintptr_t>(pixels), pitch, bytes);
 }

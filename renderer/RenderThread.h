@@ -1,5 +1,6 @@
 // The render thread: the one thread that touches the renderer. A process-wide
-// singleton fed with render commands (RenderCommands.h).
+// singleton fed with render commands (RenderCommands.h), which the senders
+// build through the helpers of RenderPosting.h.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@ class CRenderThread : public CWorkThread {
   // The command dispatcher; public so the decoding can be driven directly.
   void OnMessage(CMsg* msg) override;
 
+  // Frees what a command that never runs owns (RC_SET_LENS_OFFSET's record):
+  // for commands discarded at a stop and for posts that were not queued.
+  static void DropCommand(const CMsg& msg);
+
  protected:
   void OnStart() override {}
   // Serves commands, then frees the GL objects on this thread, which owns them.
@@ -46,34 +51,3 @@ class CRenderThread : public CWorkThread {
   std::shared_ptr<RendererHold> hold;
   CQuorvanD3D* renderer = nullptr;  // hold's renderer, for the dispatcher
 };
-
-// Posting helpers: each posts one command to the singleton and returns nothing.
-void PostMatchColourRender();
-void PostSetInputs(uint16_t code0, uint16_t divisor0, uint16_t code1, uint16_t divisor1, uint16_t width0,
-                   uint16_t height0, uint16_t width1, uint16_t height1);
-void PostSetExpMode(int32_t mode);
-void PostSetContrast(int32_t percent);
-void PostSetBrightness(int32_t percent);
-void PostSetSaturation(int32_t percent);
-void PostSetLensOffset(int64_t xNum, int64_t xDen, int64_t yNum, int64_t yDen, uint8_t lens);
-void PostSetRadiusCoef(int64_t num, int64_t den, uint8_t lens);
-void PostSetRoll(int64_t num, int64_t den, uint8_t lens);
-// The same for any fraction record with num and den (Rational64).
-template <class R>
-void PostSetLensOffset(const R& x, const R& y, uint8_t lens) {
-  PostSetLensOffset(x.num, x.den, y.num, y.den, lens);
-}
-template <class R>
-void PostSetRadiusCoef(const R& value, uint8_t lens) {
-  PostSetRadiusCoef(value.num, value.den, lens);
-}
-template <class R>
-void PostSetRoll(const R& degrees, uint8_t lens) {
-  PostSetRoll(degrees.num, degrees.den, lens);
-}
-// Sends RC_SET_BUFFER for a lens picture of `bytes` bytes (rows `pitch` apart)
-// and returns once it has been copied; false when it could not be executed.
-bool SendSetBuffer(uint8_t lens, const void* pixels, uint32_t pitch, uint32_t bytes);
-// Sends RC_RENDER_TO_BUFFER for an export picture of width x height into a
-// destination of `capacity` bytes; false when it could not be executed.
-bool SendRenderToBuffer(void* destination, uint16_t width, uint16_t height, uint32_t capacity);

@@ -4,8 +4,8 @@
 
 QV_BUILD_PACKAGES=(cmake ninja-build pkg-config g++ libavformat-dev libavcodec-dev libavutil-dev
   libswscale-dev libswresample-dev libssl-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libasound2-dev qt6-base-dev fonts-noto-cjk fonts-noto-cjk-extra libgtest-dev libgmock-dev libbenchmark-dev)
-QV_TEST_PACKAGES=(ffmpeg libimage-exiftool-perl xvfb)
+  libasound2-dev qt6-base-dev libxcb1-dev fonts-noto-cjk fonts-noto-cjk-extra libgtest-dev libgmock-dev libbenchmark-dev)
+QV_TEST_PACKAGES=(ffmpeg libimage-exiftool-perl xvfb xdotool openbox)
 
 # Prints the packages among the arguments that are not installed, one a line.
 qv_missing_packages() {

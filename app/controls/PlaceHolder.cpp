@@ -3,8 +3,7 @@
 #include <QMetaObject>
 #include <QPainter>
 
-#include "renderer/RenderCommands.h"
-#include "renderer/RenderThread.h"
+#include "renderer/RenderPosting.h"
 
 namespace controls {
 namespace {
@@ -14,10 +13,6 @@ using PictureRef = std::shared_ptr<const platform::PresentedPicture>;
 CPlaceHolder::RenderRequest& RenderRequestSlot() {
   static CPlaceHolder::RenderRequest request;
   return request;
-}
-
-void PostRenderCommand() {
-  if (CRenderThread* t = CRenderThread::GetInstance()) t->PostMsg(RC_RENDER);
 }
 
 }  // namespace
@@ -91,7 +86,7 @@ void CPlaceHolder::ScheduleRender() {
         if (RenderRequestSlot())
           RenderRequestSlot()();
         else
-          PostRenderCommand();
+          PostRender();
       },
       Qt::QueuedConnection);
 }

@@ -12,6 +12,14 @@ int64_t Saturate(__int128 v) {
   return static_cast<int64_t>(v);
 }
 
+// The cut over its movie's time-base denominator; a cut without a
+// denominator is the movie's start.
+Rational64 OnTimeBase(const Rational64& cut, const Rational64& duration) {
+  if (duration.den <= 0 || cut.den == duration.den) return cut;
+  if (cut.den == 0) return {0, duration.den};
+  return {Saturate(static_cast<__int128>(cut.num) * duration.den / cut.den), duration.den};
+}
+
 }  // namespace
 
 void RescaleTime(Rational64& value, int64_t newDen) {
@@ -38,19 +46,28 @@ bool ApplyCutPosition(ProjectData& data, bool start, uint16_t position, uint16_t
   return true;
 }
 
-bool FitCutToSources(ProjectData& data) {
+CutRange FittedCut(const ProjectData& data) {
   const Rational64& a = data.source[0].duration;
   const Rational64& b = data.source[1].duration;
   const bool knowA = a.num > 0;
   const bool knowB = b.num > 0;
-  const Rational64 before[2] = {data.cutStart, data.cutEnd};
-  if (knowA && (data.cutStart.num < 0 || data.cutStart.num > a.num)) data.cutStart = {0, a.den};
-  if (knowB && (data.cutEnd.num < 0 || data.cutEnd.num > b.num)) data.cutEnd = b;
+  CutRange cut{data.cutStart, data.cutEnd};
+  if (knowA) cut.start = OnTimeBase(cut.start, a);
+  if (knowB) cut.end = OnTimeBase(cut.end, b);
+  if (knowA && (cut.start.num < 0 || cut.start.num > a.num)) cut.start = {0, a.den};
+  if (knowB && (cut.end.num < 0 || cut.end.num > b.num)) cut.end = b;
   // start / A >= end / B, cross-multiplied (all numerators here are >= 0).
-  if (knowA && knowB &&
-      static_cast<__int128>(data.cutStart.num) * b.num >= static_cast<__int128>(data.cutEnd.num) * a.num) {
-    data.cutStart = {0, a.den};
-    data.cutEnd = b;
+  if (knowA && knowB && static_cast<__int128>(cut.start.num) * b.num >= static_cast<__int128>(cut.end.num) * a.num) {
+    cut.start = {0, a.den};
+    cut.end = b;
   }
-  return !SameFraction(before[0], data.cutStart) || !SameFraction(before[1], data.cutEnd);
+  return cut;
+}
+
+bool FitCutToSources(ProjectData& data) {
+  const CutRange cut = FittedCut(data);
+  if (SameFraction(cut.start, data.cutStart) && SameFraction(cut.end, data.cutEnd)) return false;
+  data.cutStart = cut.start;
+  data.cutEnd = cut.end;
+  return true;
 }

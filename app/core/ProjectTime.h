@@ -24,11 +24,22 @@ std::optional<Rational64> CutPositionValue(const Rational64& duration, uint16_t 
 // a range of 0 changes nothing.
 bool ApplyCutPosition(ProjectData& data, bool start, uint16_t position, uint16_t range);
 
-// Once the source durations are known (a project file does not carry them),
-// keeps the cut inside the movies: a start outside 0..A's length becomes 0
-// (over A's denominator), an end outside 0..B's length becomes B's length,
-// and a start not before the end gives the whole length. As the export does,
-// a cut is the fraction cut.num / duration.num of its movie. Nothing is
-// checked against a source whose duration numerator is not above 0. True when
-// changed.
+// A cut: the start in source A's time units, the end in source B's.
+struct CutRange {
+  Rational64 start;
+  Rational64 end;
+};
+
+// The project's cut as it can be used with its sources, once their durations
+// are known (a project file does not carry them). As the export does, a cut is
+// the fraction cut.num / duration.num of its movie, so a cut over another
+// denominator than its movie's is first moved onto it (num / den is seconds
+// either way). Then a start outside 0..A's length becomes 0 (over A's
+// denominator): a point with no place in the movie gives way, the other one
+// stays; an end outside 0..B's length becomes B's length; and a start not
+// before the end gives the whole length, as a new project has it. Nothing is
+// checked against a source whose duration numerator is not above 0.
+CutRange FittedCut(const ProjectData& data);
+
+// Stores FittedCut in data; true when that changed it.
 bool FitCutToSources(ProjectData& data);

@@ -9,14 +9,12 @@
 #include "app/TextFormat.h"
 #include "app/dialogs/CalibrationMapping.h"
 #include "app/dialogs/DialogLook.h"
+#include "app/dialogs/SettingsPosting.h"
 #include "app/res/ResourceIds.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/StringTable.h"
-#include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 
 using dialog_look::Ltrb;
-using views::PostRenderCommand;
-using views::SendRenderCommand;
 
 namespace {
 const QRect kRollMinusRect[2] = {Ltrb(127, 250, 155, 278), Ltrb(317, 250, 345, 278)};
@@ -52,20 +50,6 @@ QString FileName(const QString& path) {
   if (SplitPath(path, folder, name, ext)) return name + QLatin1Char('.') + ext;
   // No extension: the name as it is.
   return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-void PostLensOffset(uint8_t lens, const Rational64& pan, const Rational64& tilt) {
-  auto* record = new LensOffsetRecord{lens, pan.num, pan.den, tilt.num, tilt.den};
-  // The render thread frees a record it took; a dropped one stays ours.
-  if (!PostRenderCommand(RC_SET_LENS_OFFSET, reinterpret_cast<uintptr_t>(record))) delete record;
-}
-
-void PostRoll(uint8_t lens, const Rational64& roll) {
-  PostRenderCommand(RC_SET_ROLL, lens, uint32_t(roll.num), uint32_t(roll.den));
-}
-
-void PostRadius(uint8_t lens, const Rational64& distance) {
-  PostRenderCommand(RC_SET_RADIUS_COEF, lens, uint32_t(distance.num), uint32_t(distance.den));
 }
 
 bool MakeButton(controls::CBmpButton& b, int normal, int hot, const QRect& r, QWidget* parent, int id) {
@@ -119,7 +103,7 @@ CCalibrationDlg::CCalibrationDlg(CQuorvanDoc* doc, QWidget* frame) : CBaseDlg(fr
   const int viewIds[2] = {IDC_PREVIEW_A, IDC_PREVIEW_B};
   for (int i = 0; i < 2; ++i) lensView[i].Create(QString(), kViewRect[i], this, viewIds[i]);
   // Waited for, so the renderer draws into both views from now on.
-  SendRenderCommand(RC_INIT_CALIB_VIEWS, lensView[0].ViewHandle(), lensView[1].ViewHandle());
+  SendInitCalibViews(lensView[0].ViewHandle(), lensView[1].ViewHandle());
   viewsAttached_ = true;
   show();
 }
@@ -130,7 +114,7 @@ void CCalibrationDlg::ReleaseViews() {
   if (!viewsAttached_) return;
   viewsAttached_ = false;
   // Waited for: the renderer never draws into the views once they are gone.
-  SendRenderCommand(RC_INIT_CALIB_VIEWS, 0, 0);
+  SendInitCalibViews(0, 0);
 }
 
 CalibrationSettings CCalibrationDlg::WorkingValues() const {
@@ -139,19 +123,8 @@ CalibrationSettings CCalibrationDlg::WorkingValues() const {
   return s;
 }
 
-void CCalibrationDlg::SendCalibration(const CalibrationSettings& settings) {
-  for (uint8_t i = 0; i < 2; ++i) {
-    const LensCalibration& lens = settings.lens[i];
-    PostRoll(i, lens.roll);
-    PostLensOffset(i, lens.pan, lens.tilt);
-    PostRadius(i, lens.distance);
-  }
-}
-
-void CCalibrationDlg::SendWorkingValues() const { SendCalibration(WorkingValues()); }
-
-void CCalibrationDlg::SendOffset(int lens) const { PostLensOffset(uint8_t(lens), pan_[lens], tilt_[lens]); }
-void CCalibrationDlg::SendRadius(int lens) const { PostRadius(uint8_t(lens), distance_[lens]); }
+void CCalibrationDlg::SendOffset(int lens) const { PostSetLensOffset(pan_[lens], tilt_[lens], uint8_t(lens)); }
+void CCalibrationDlg::SendRadius(int lens) const { PostSetRadiusCoef(distance_[lens], uint8_t(lens)); }
 
 void CCalibrationDlg::ShowSelectedLensSliders() {
   const int l = selectedLens_;
@@ -186,7 +159,7 @@ void CCalibrationDlg::mousePressEvent(QMouseEvent* e) {
 
 void CCalibrationDlg::SetRoll(int lens, const Rational64& value) {
   roll_[lens] = value;
-  PostRoll(uint8_t(lens), value);
+  PostSetRoll(value, uint8_t(lens));
   update(kRollValueRect[lens]);
 }
 
@@ -225,13 +198,13 @@ void CCalibrationDlg::OnAppMessage(platform::ui::AppMessage& msg) {
     default: break;
   }
   update();
-  PostRenderCommand(RC_RENDER);
+  PostRender();
 }
 
 void CCalibrationDlg::RollStep(int lens, bool decrease) {
   lens &= 1;
   calibration::RollStep(roll_[lens], decrease);
-  PostRoll(uint8_t(lens), roll_[lens]);
+  PostSetRoll(roll_[lens], uint8_t(lens));
   rollSlider[lens].SetPos(calibration::RollPosition(roll_[lens]));
   update(kRollValueRect[lens]);
 }
@@ -273,7 +246,7 @@ void CCalibrationDlg::Reset() {
   panSlider.SetPos(10);
   tiltSlider.SetPos(10);
   distanceSlider.SetPos(5);
-  SendWorkingValues();
+  PostCalibration(WorkingValues());
   rollsLinked_ = 0;
   linkBase_[0] = linkBase_[1] = 0;
   ShowLinked(false);
@@ -308,23 +281,23 @@ bool CCalibrationDlg::OnCommand(int id) {
       if (doc_) doc_->SetCalibration(WorkingValues());
       const platform::ui::WindowId main = platform::ui::MainWindowId();
       if (main != 0) platform::ui::PostWindowMessage(main, WM_APP_CALIBRATION_CLOSED, 1, 0);
-      PostRenderCommand(RC_RENDER);
+      PostRender();
       ReleaseViews();
       Finish(QDialog::Accepted);
       return true;
     }
     case kIdCancel: {
-      if (doc_) SendCalibration(doc_->projectData.calibration);
+      if (doc_) PostCalibration(doc_->projectData.calibration);
       const platform::ui::WindowId main = platform::ui::MainWindowId();
       if (main != 0) platform::ui::PostWindowMessage(main, WM_APP_CALIBRATION_CLOSED, 0, 0);
-      PostRenderCommand(RC_RENDER);
+      PostRender();
       ReleaseViews();
       Finish(QDialog::Rejected);
       return true;
     }
     default: return true;
   }
-  PostRenderCommand(RC_RENDER);
+  PostRender();
   return true;
 }
 

@@ -42,10 +42,6 @@ class CCalibrationDlg : public CBaseDlg {
   CalibrationSettings WorkingValues() const;
   int SelectedLens() const { return selectedLens_; }
   bool RollsLinked() const { return rollsLinked_ != 0; }
-  // Sends every working value to the renderer again (a new expander needs them).
-  void SendWorkingValues() const;
-  // Posts roll, lens offset and radius for lens 0 and then lens 1.
-  static void SendCalibration(const CalibrationSettings& settings);
 
   void OnAppMessage(platform::ui::AppMessage& msg) override;
   bool OnCommand(int id) override;

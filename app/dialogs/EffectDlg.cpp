@@ -4,17 +4,14 @@
 
 #include "app/AppMessages.h"
 #include "app/TextFormat.h"
-#include "app/dialogs/CalibrationDlg.h"
 #include "app/dialogs/DialogLook.h"
 #include "app/dialogs/EffectMapping.h"
+#include "app/dialogs/SettingsPosting.h"
 #include "app/res/ResourceIds.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/StringTable.h"
-#include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 
 using dialog_look::Ltrb;
-using views::PostRenderCommand;
-using views::SendRenderCommand;
 
 namespace {
 const QRect kOkRect = Ltrb(300, 310, 400, 338);
@@ -29,12 +26,6 @@ const QRect kBlendingHeader = Ltrb(25, 230, 390, 260);
 constexpr int kRowStep = 16 + 15;  // a slider's height and the gap below it
 
 QRect Row(const QRect& first, int row) { return first.translated(0, row * kRowStep); }
-
-int32_t CurrentMode() {
-  int32_t mode = -1;
-  SendRenderCommand(RC_GET_EXP_MODE, reinterpret_cast<uintptr_t>(&mode));
-  return mode;
-}
 }  // namespace
 
 CEffectDlg::CEffectDlg(const EffectSettings& settings, QWidget* frame, const CalibrationSettings* calibration)
@@ -74,9 +65,8 @@ CEffectDlg::CEffectDlg(const EffectSettings& settings, QWidget* frame, const Cal
 CEffectDlg::~CEffectDlg() = default;
 
 void CEffectDlg::ApplySharpness(int32_t level) {
-  const SharpnessCommand c = SharpnessCommandFor(level);
-  PostRenderCommand(c.command, c.num, c.den);
-  PostRenderCommand(RC_RENDER);
+  PostSharpness(SharpnessCommandFor(level));
+  PostRender();
 }
 
 void CEffectDlg::OnAppMessage(platform::ui::AppMessage& msg) {
@@ -85,15 +75,15 @@ void CEffectDlg::OnAppMessage(platform::ui::AppMessage& msg) {
   switch (int(msg.wParam)) {
     case IDC_BRIGHTNESS_SLIDER:
       settings_.brightness = EffectValueFromPosition(uint16_t(p));
-      PostRenderCommand(RC_SET_BRIGHTNESS, uint32_t(settings_.brightness), 100);
+      PostSetBrightness(settings_.brightness);
       break;
     case IDC_CONTRAST_SLIDER:
       settings_.contrast = EffectValueFromPosition(uint16_t(p));
-      PostRenderCommand(RC_SET_CONTRAST, uint32_t(settings_.contrast), 100);
+      PostSetContrast(settings_.contrast);
       break;
     case IDC_SATURATION_SLIDER:
       settings_.saturation = EffectValueFromPosition(uint16_t(p));
-      PostRenderCommand(RC_SET_SATURATION, uint32_t(settings_.saturation), 100);
+      PostSetSaturation(settings_.saturation);
       break;
     case IDC_SHARPNESS_SLIDER:
       settings_.sharpnessEnabled = 1;
@@ -102,33 +92,24 @@ void CEffectDlg::OnAppMessage(platform::ui::AppMessage& msg) {
       break;
     default: break;
   }
-  PostRenderCommand(RC_RENDER);
+  PostRender();
 }
 
 void CEffectDlg::SetBlending(bool smooth) {
   smoothRadio.SetCheck(smooth);
   sharpRadio.SetCheck(!smooth);
   settings_.blending = smooth ? 1 : 0;
-  const int32_t mode = CurrentMode();
+  const int32_t mode = SendGetExpMode();
   const int32_t next = ExpansionModeForBlending(mode, smooth);
   if (next != mode) {
-    PostRenderCommand(RC_SET_EXP_MODE, uint32_t(next));
+    PostSetExpMode(next);
     SendAllAgain();
   }
 }
 
 void CEffectDlg::SendAllAgain() {
-  const SharpnessCommand c = settings_.sharpnessEnabled ? SharpnessCommandFor(settings_.sharpnessLevel) : kSharpnessOff;
-  PostRenderCommand(c.command, c.num, c.den);
-  PostRenderCommand(RC_SET_BRIGHTNESS, uint32_t(settings_.brightness), 100);
-  PostRenderCommand(RC_SET_CONTRAST, uint32_t(settings_.contrast), 100);
-  PostRenderCommand(RC_SET_SATURATION, uint32_t(settings_.saturation), 100);
-  // An open calibration dialog previews values the document does not hold yet.
-  CCalibrationDlg* calibration = parentWidget() ? parentWidget()->findChild<CCalibrationDlg*>() : nullptr;
-  if (calibration && calibration->isVisible())
-    calibration->SendWorkingValues();
-  else if (calibration_)
-    CCalibrationDlg::SendCalibration(*calibration_);
+  PostEffectSettings(settings_);
+  PostCalibrationInUse(parentWidget(), calibration_ ? &*calibration_ : nullptr);
 }
 
 bool CEffectDlg::OnCommand(int id) {
@@ -141,17 +122,17 @@ bool CEffectDlg::OnCommand(int id) {
       if (settings_.sharpnessEnabled) {
         ApplySharpness(settings_.sharpnessLevel);
       } else {
-        PostRenderCommand(kSharpnessOff.command, kSharpnessOff.num, kSharpnessOff.den);
-        PostRenderCommand(RC_RENDER);
+        PostSharpness(kSharpnessOff);
+        PostRender();
       }
       break;
     case IDC_SHARP:
       SetBlending(false);
-      PostRenderCommand(RC_RENDER);
+      PostRender();
       break;
     case IDC_SMOOTH:
       SetBlending(true);
-      PostRenderCommand(RC_RENDER);
+      PostRender();
       break;
     case IDC_EFFECT_RESET: ResetToDefaults(); break;
     case kIdOk: {
@@ -181,14 +162,14 @@ void CEffectDlg::ResetToDefaults() {
   sharpnessCheck.SetCheck(false);
   sharpnessSlider.setEnabled(false);
   sharpnessSlider.SetPos(uint16_t(defaults.sharpnessLevel));
-  PostRenderCommand(kSharpnessOff.command, kSharpnessOff.num, kSharpnessOff.den);
-  PostRenderCommand(RC_RENDER);
+  PostSharpness(kSharpnessOff);
+  PostRender();
   for (controls::CSeekBar* bar : {&brightnessSlider, &contrastSlider, &saturationSlider}) bar->SetPos(50);
   settings_.brightness = settings_.contrast = settings_.saturation = 100;
-  PostRenderCommand(RC_SET_BRIGHTNESS, 100, 100);
-  PostRenderCommand(RC_SET_CONTRAST, 100, 100);
-  PostRenderCommand(RC_SET_SATURATION, 100, 100);
-  PostRenderCommand(RC_RENDER);
+  PostSetBrightness(100);
+  PostSetContrast(100);
+  PostSetSaturation(100);
+  PostRender();
 }
 
 void CEffectDlg::paintEvent(QPaintEvent*) {

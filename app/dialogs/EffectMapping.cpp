@@ -1,8 +1,6 @@
 #include "app/dialogs/EffectMapping.h"
 
-#include "renderer/RenderCommands.h"
-
-static_assert(kSharpnessOff.command == RC_SET_SHARPEN);
+#include "renderer/QuorvanD3D.h"
 
 SharpnessCommand SharpnessCommandFor(int32_t level) {
   if (level >= 0 && level <= 5) return {RC_SET_SHARPEN, uint32_t(6 - level), 1};
@@ -12,6 +10,6 @@ SharpnessCommand SharpnessCommandFor(int32_t level) {
 }
 
 int32_t ExpansionModeForBlending(int32_t mode, bool smooth) {
-  if (smooth) return mode == 2 ? 0 : mode == 3 ? 1 : mode;
-  return mode == 0 ? 2 : mode == 1 ? 3 : mode;
+  if (smooth) return mode == EQRECT_SHARP_UD ? EQRECT_BLEND_UD : mode == EQRECT_SHARP_FB ? EQRECT_BLEND_FB : mode;
+  return mode == EQRECT_BLEND_UD ? EQRECT_SHARP_UD : mode == EQRECT_BLEND_FB ? EQRECT_SHARP_FB : mode;
 }

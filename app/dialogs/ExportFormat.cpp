@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/core/ProjectData.h"
+#include "app/core/ProjectTime.h"
 #include "platform/os/Text.h"
 
 namespace {
@@ -47,9 +48,11 @@ bool MakeExportStartParams(const ProjectData& project, const std::string& output
   p.soundSource = project.exportSettings.audioTrack;
   p.reserved = 0;
   // The cut points are held in the time units of their movie: over the
-  // movie's duration they are fractions of its whole length.
-  p.start = FractionOf(project.cutStart.num, project.source[0].duration.num);
-  p.end = FractionOf(project.cutEnd.num, project.source[1].duration.num);
+  // movie's duration they are fractions of its whole length. Fitted here
+  // too, so no way to this request can ask for a range outside the movies.
+  const CutRange cut = FittedCut(project);
+  p.start = FractionOf(cut.start.num, project.source[0].duration.num);
+  p.end = FractionOf(cut.end.num, project.source[1].duration.num);
   *params = p;
   return true;
 }

@@ -34,7 +34,7 @@ inline ExportSize UnpackExportSize(uint32_t data) { return {int32_t(data & 0xFFF
 std::vector<ExportSize> OfferedExportSizes(int32_t minSourceWidth);
 
 // The start request for a project: the output path, the size of its size code,
-// its sound source and the cut points as fractions of the movie lengths (0/1
-// for a source of unknown length). False, and nothing filled, for an empty path
+// its sound source and the cut points, fitted to the movies (FittedCut), as
+// fractions of the movie lengths (0/1 for a source of unknown length). False, and nothing filled, for an empty path
 // or one that does not fit the request's path field.
 bool MakeExportStartParams(const ProjectData& project, const std::string& outputPath, ExportStartParams* params);

@@ -82,6 +82,7 @@ inline constexpr int IDS_EXPORT_REPLACE = 61463;          // the output exists: 
 inline constexpr int IDS_EXPORT_FAILED = 61464;           // the export failed; nothing was kept
 inline constexpr int IDS_EXPORT_LEFT_UNFINISHED = 61465;  // an unfinished output could not be removed
 inline constexpr int IDS_UPLOAD_NOT_STARTED = 61466;      // the upload program did not start
+inline constexpr int IDS_SERVER_LOST = 61467;             // the media server ended while the program runs
 
 // ---- PNG pictures (":/png/<id>.png") ------------------------------------------------------------------------
 // RGB without alpha: 128, 137, 138, 150-153; all others RGBA. Sizes in the comments.

@@ -89,11 +89,17 @@ const platform::ui::StringResource kQvStringTable[] = {
     {IDS_EXPORT_OVER_OWN_FILE, "%1\nis used by this project and cannot be the output file.",
      "%1\nはこのプロジェクトで使用中のため、出力ファイルにできません。"},
     {IDS_EXPORT_REPLACE, "%1 already exists.\nDo you want to replace it?", "%1 は既に存在します。\n置き換えますか?"},
-    {IDS_EXPORT_FAILED, "The export failed. No movie was made.\n%1", "書き出しに失敗しました。動画は作成されていません。\n%1"},
+    {IDS_EXPORT_FAILED, "The export failed. No movie was made.\n%1",
+     "書き出しに失敗しました。動画は作成されていません。\n%1"},
     {IDS_EXPORT_LEFT_UNFINISHED, "The export was not completed, and the unfinished file could not be removed.\n%1",
      "書き出しは完了していません。未完成のファイルを削除できませんでした。\n%1"},
     {IDS_UPLOAD_NOT_STARTED, "The upload program could not be started.\n%1",
      "アップロードプログラムを起動できませんでした。\n%1"},
+    {IDS_SERVER_LOST,
+     "The media server has stopped. Movies cannot be opened, played or exported until Quorvan is started again. "
+     "The project can still be saved.",
+     "メディアサーバーが停止しました。Quorvan を起動し直すまで、動画を開く・再生する・書き出すことはできません。"
+     "プロジェクトは保存できます。"},
 };
 
 const size_t kQvStringCount = sizeof(kQvStringTable) / sizeof(kQvStringTable[0]);

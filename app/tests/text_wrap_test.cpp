@@ -23,7 +23,13 @@ TEST(WrapTextLines, BreaksAfterDelimiters) {
       {"ideographic delimiters", QString::fromUtf8("\xE4\xB8\x80\xE3\x80\x81\xE4\xBA\x8C\xE3\x80\x82\xE4\xB8\x89"), 20,
        QString::fromUtf8("\xE4\xB8\x80\xE3\x80\x81\r\n\xE4\xBA\x8C\xE3\x80\x82\r\n\xE4\xB8\x89\r\n")},
       {"empty text", "", 50, "\r\n"},
-      {"line ends inside the text are kept", "a.b", 100, "a.b\r\n"},
+      {"a delimiter without room after it", "a.b", 100, "a.b\r\n"},
+      {"a line feed ends its line", "one.\ntwo three", 1000, "one.\r\ntwo three\r\n"},
+      {"so do CR LF and CR", "a\r\nb\rc", 1000, "a\r\nb\r\nc\r\n"},
+      {"an empty line is kept", "a\n\nb", 1000, "a\r\n\r\nb\r\n"},
+      {"a final line feed gives an empty line", "a\n", 1000, "a\r\n\r\n"},
+      {"wrapping goes on after a line feed", "one two.\nthree four", 80, "one two.\r\nthree \r\nfour\r\n"},
+      {"the measure never spans a line feed", "ab.\ncd", 30, "ab.\r\ncd\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(WrapTextLines(c.text, c.width, Measure), c.expected) << c.name;
 }

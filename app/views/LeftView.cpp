@@ -7,15 +7,15 @@
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/res/ResourceIds.h"
+#include "app/views/ExportRunning.h"
 #include "app/views/LeftViewLayout.h"
 #include "app/views/PanelPaint.h"
 #include "app/views/PanelState.h"
 #include "app/views/PictureSize.h"
 #include "app/views/ProjectSource.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/WindowMessages.h"
-#include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 
 CLeftView::CLeftView(QWidget* parent) : QWidget(parent) {
   const QRect small(0, 0, 10, 10);
@@ -72,7 +72,7 @@ void CLeftView::resizeEvent(QResizeEvent* e) {
 
   // During an export the renderer's windows stay as they are.
   if (views::ExportRunning()) return;
-  views::PostRenderCommand(RC_INIT_SUB_VIEWS, previewA.ViewHandle(), previewB.ViewHandle(), 0, 0);
+  PostInitSubViews(previewA.ViewHandle(), previewB.ViewHandle());
 }
 
 void CLeftView::paintEvent(QPaintEvent*) {

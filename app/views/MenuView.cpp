@@ -1,5 +1,6 @@
 #include "app/views/MenuView.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,12 +8,13 @@
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/res/ResourceIds.h"
+#include "app/views/ExportRunning.h"
 #include "app/views/MenuViewLayout.h"
 #include "app/views/PanelPaint.h"
 #include "app/views/ProjectSource.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowState.h"
 
 namespace {
 // The platform's application-title string; the program's table does not hold it.
@@ -20,7 +22,9 @@ constexpr int kAppTitleStringId = 57344;
 
 }  // namespace
 
-CMenuView::CMenuView(QWidget* parent) : QWidget(parent) {
+// A click or double-click whose pointer shakes a little must not move the
+// window: the move starts once the pointer has gone the platform's drag distance.
+CMenuView::CMenuView(QWidget* parent) : QWidget(parent), drag_(QApplication::startDragDistance()) {
   using platform::ui::LoadString;
   const QRect small(0, 0, 10, 10);
   closeButton.Create({QString(), IDB_CLOSE, IDB_CLOSE_HOT, IDB_CLOSE_HOT}, small, this, IDC_CAPTION_CLOSE);
@@ -85,13 +89,7 @@ void CMenuView::ShowPopup(bool file) {
   if (chosen != 0) HandleCommand(chosen, BN_CLICKED);
 }
 
-void CMenuView::ToggleMaximized() {
-  QWidget* w = window();
-  if (w->isMaximized())
-    w->showNormal();
-  else
-    w->showMaximized();
-}
+void CMenuView::ToggleMaximized() { platform::ui::ToggleMaximized(window()); }
 
 bool CMenuView::OnCommand(int id) { return HandleCommand(id, BN_CLICKED); }
 

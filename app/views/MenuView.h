@@ -1,8 +1,10 @@
 // The caption-and-menu row of the frameless main window: the program icon and
-// title band (drag it to move the window, double-click to maximise or
-// restore), the minimise, maximise/restore and close buttons, and the File and
-// Help menu buttons with their popups. Menu commands go to the main window as
-// posted WM_COMMAND messages; the window buttons act on the top-level window.
+// title band (drag it to move the window; the menu strip below does not), the
+// minimise, maximise/restore and close buttons, and the File and Help menu
+// buttons with their popups. A double-click anywhere in the row maximises or
+// restores the window, also during an export, when the maximise button does
+// nothing. Menu commands go to the main window as posted WM_COMMAND messages;
+// the window buttons act on the top-level window.
 #pragma once
 
 #include <QPixmap>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/core/ProjectTime.h"
+
 namespace views {
 
 std::string FileNamePart(const std::string& path) {
@@ -30,8 +32,10 @@ TimelineState CalcTimelineState(const ProjectData& project, bool viewMode) {
     return s;
   }
   s.marksEnabled = true;
-  s.startMark = MarkPercent(project.cutStart.num, a.duration.num);
-  s.endMark = MarkPercent(project.cutEnd.num, b.duration.num);
+  // The cut the export would use: a mark never stands outside the track.
+  const CutRange cut = FittedCut(project);
+  s.startMark = MarkPercent(cut.start.num, a.duration.num);
+  s.endMark = MarkPercent(cut.end.num, b.duration.num);
   s.durationSeconds = std::min(DurationSeconds(a.duration), DurationSeconds(b.duration));
   return s;
 }

@@ -24,9 +24,9 @@ struct TimelineState {
   int64_t durationSeconds = 0;
 };
 
-// View mode: no marks, the length of movie A. Stitch mode: the cut range as
-// percentages of each movie's length (0 for a movie of length 0) and the
-// shorter of the two lengths.
+// View mode: no marks, the length of movie A. Stitch mode: the cut range,
+// fitted to the movies (FittedCut), as percentages of each movie's length (0
+// for a movie of length 0) and the shorter of the two lengths.
 TimelineState CalcTimelineState(const ProjectData& project, bool viewMode);
 
 // "HH:MM:SS"; the hours are not wrapped, so 100 hours or more take more digits.

@@ -8,17 +8,16 @@
 #include "app/ResourceHelpers.h"
 #include "app/TextFormat.h"
 #include "app/res/ResourceIds.h"
+#include "app/views/ExportRunning.h"
 #include "app/views/PanelPaint.h"
 #include "app/views/PanelState.h"
 #include "app/views/PictureSize.h"
 #include "app/views/ProjectSource.h"
 #include "app/views/QuorvanViewLayout.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/StringTable.h"
-#include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 
 namespace {
-uintptr_t Signed(int v) { return static_cast<uintptr_t>(static_cast<intptr_t>(v)); }
 void PostToMain(uint32_t id, uintptr_t wParam, uintptr_t lParam) {
   platform::ui::PostWindowMessage(platform::ui::MainWindowId(), id, wParam, lParam);
 }
@@ -95,8 +94,7 @@ void CQuorvanView::resizeEvent(QResizeEvent* e) {
   if (views::ExportRunning()) return;
   views::SphereBufferSize size;
   if (views::CalcSphereBufferSize(p.preview, size))
-    views::PostRenderCommand(RC_SET_BUFFER_SIZE, size.viewWidth, size.viewHeight, size.panoramaWidth,
-                             size.panoramaHeight);
+    PostSetBufferSize(size.viewWidth, size.viewHeight, size.panoramaWidth, size.panoramaHeight);
 }
 
 void CQuorvanView::paintEvent(QPaintEvent*) {
@@ -238,8 +236,8 @@ void CQuorvanView::mouseMoveEvent(QMouseEvent* e) {
   const int dy = pos.y() - lastMouseY;
   lastMouseX = pos.x();
   lastMouseY = pos.y();
-  views::PostRenderCommand(RC_MOVE_VIEW, Signed(dx), Signed(dy), 1, 0);
-  views::SendRenderCommand(RC_RENDER);
+  PostMoveView(dx, dy, 1);
+  SendRender();
 }
 
 void CQuorvanView::mouseReleaseEvent(QMouseEvent* e) {
@@ -254,6 +252,6 @@ void CQuorvanView::wheelEvent(QWheelEvent* e) {
   e->accept();
   if (steps == 0) return;
   const int sign = steps > 0 ? 1 : -1;
-  for (int i = 0; i < steps * sign; ++i) views::PostRenderCommand(RC_ZOOM, Signed(sign), 10, 0, 0);
-  views::SendRenderCommand(RC_RENDER);
+  for (int i = 0; i < steps * sign; ++i) PostZoom(sign, 10);
+  SendRender();
 }

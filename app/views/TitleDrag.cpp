@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/ui/WindowState.h"
+
 namespace views {
 
 void TitleDrag::Arm(QWidget* widget, QMouseEvent* e) {
@@ -21,9 +23,11 @@ bool TitleDrag::Move(QMouseEvent* e) {
     window_.clear();
     return false;
   }
+  const QPoint global = e->globalPosition().toPoint();
   if (!manual_) {
+    if ((global - pressGlobal_).manhattanLength() < startDistance_) return true;
     // A maximised window stays where it is.
-    if (window_->isMaximized()) {
+    if (platform::ui::IsMaximized(window_)) {
       window_.clear();
       return true;
     }
@@ -34,7 +38,7 @@ bool TitleDrag::Move(QMouseEvent* e) {
     }
     manual_ = true;
   }
-  window_->move(startPos_ + (e->globalPosition().toPoint() - pressGlobal_));
+  window_->move(startPos_ + (global - pressGlobal_));
   return true;
 }
 

@@ -48,6 +48,8 @@ class PipeClientTest : public ::testing::Test {
     server = std::make_unique<FakeServer>(id, options);
     std::string error;
     ASSERT_TRUE(server->Start(&error)) << error;
+    // What an earlier connection reported (a server that went away) is not this one's.
+    events.Clear();
     ASSERT_TRUE(pipe.Connect(id));
     ASSERT_TRUE(events.WaitCount(1));
     auto e = events.Events();
@@ -159,6 +161,7 @@ TEST_F(PipeClientTest, RequestTable) {
       {"AudioSync", [&] { return pipe.AudioSync(); }, ReqAudioSync, {}},
       {"ExportFrame", [&] { return pipe.ExportFrame(); }, ReqExportFrame, {}},
       {"ExportEnd", [&] { return pipe.ExportEnd(); }, ReqExportEnd, {}},
+      {"ExportEnd discard", [&] { return pipe.ExportEnd(true); }, ReqExportEnd, Bytes(ExportEndParams{1})},
       {"PlayStart", [&] { return pipe.PlayStart(); }, ReqPlayStart, {}},
       {"PlayNextFrame", [&] { return pipe.PlayNextFrame(); }, ReqPlayNextFrame, {}},
       {"PlayPause", [&] { return pipe.PlayPause(); }, ReqPlayNextFrame, {}},
@@ -329,6 +332,26 @@ TEST_F(PipeClientTest, ShutdownIsBounded) {
     server.reset();
     ASSERT_TRUE(pipe.Start());
   }
+}
+
+// A server that drops an established connection is reported once; a
+// connection the client closes itself is not.
+TEST_F(PipeClientTest, AServerThatGoesAwayIsReportedOnce) {
+  Connect();
+  server->Drop();
+  ASSERT_TRUE(events.WaitCount(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // nothing more may follow
+  auto e = events.Events();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].type, PIPE_EV_SERVER_LOST);
+  server.reset();
+
+  events.Clear();
+  Connect();
+  pipe.Disconnect();
+  EXPECT_TRUE(server->WaitEnded());
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_TRUE(events.Events().empty()) << "a close of our own is no loss";
 }
 
 TEST_F(PipeClientTest, SetCallbackSwapsTheOwnerAtOnce) {

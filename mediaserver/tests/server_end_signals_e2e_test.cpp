@@ -1,12 +1,14 @@
 // SIGTERM, SIGINT and SIGHUP end a server in the same order as the client
-// leaving does, through the real server: a running export is finished into a
-// complete movie, the last reply goes out, the exit code is 0 and no shared
-// block or socket is left; a server still waiting for its client ends too.
+// leaving does, through the real server: a running export is dropped (it did
+// not complete, so it does not take the output's name), the last reply goes
+// out, the exit code is 0 and no shared block or socket is left; a server
+// still waiting for its client ends too.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -61,13 +63,7 @@ TEST_P(EndSignals, TheServerEndsInOrder) {
   EXPECT_EQ(last.type, ReqClose);
   ExpectEndsCleanly();
   mstest::ExpectNothingLeftBehind(runtime_.path());
-  if (c.exporting) {
-    const mstest::DecodedMovie d = mstest::DecodeMovie(out);
-    ASSERT_TRUE(d.opened) << "no complete movie";
-    EXPECT_EQ(d.frames, kSteps);
-    EXPECT_TRUE(d.hasSound);
-    EXPECT_EQ(mstest::FirstCameraModel(out), "ORVEL ZEPTIX TR540");
-  }
+  EXPECT_FALSE(std::filesystem::exists(out)) << "a cut-short movie took the output's name";
 }
 
 INSTANTIATE_TEST_SUITE_P(

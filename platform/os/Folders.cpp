@@ -3,7 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <optional>
 #include <vector>
+
+#include "platform/os/UserDirs.h"
 
 namespace platform {
 
@@ -47,10 +50,17 @@ std::string ProgramFolder() {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string ProgramName() {
+  const std::string path = ProgramPath();
+  std::string name = path.substr(path.rfind('/') + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
 std::string DocumentsFolder() {
-  const char* docs = std::getenv("XDG_DOCUMENTS_DIR");
-  if (docs && *docs) return WithoutTrailingSlash(docs);
-  std::string home = HomeFolder();
+  const std::string home = HomeFolder();
+  if (std::optional<std::string> named = UserDir("XDG_DOCUMENTS_DIR", home)) return *named;
   if (home.empty()) return TempFolder();  // no home at all: somewhere writable
   return home == "/" ? "/Documents" : home + "/Documents";
 }

@@ -31,7 +31,7 @@ int PidfdOpen(pid_t pid) {
 }  // namespace
 
 std::unique_ptr<Process> Process::Spawn(const std::string& path, const std::vector<std::string>& args,
-                                        std::string* error) {
+                                        std::string* error, Group group) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -50,7 +50,12 @@ std::unique_ptr<Process> Process::Spawn(const std::string& path, const std::vect
     sigfillset(&all);
     ::posix_spawnattr_setsigmask(&attr, &none);
     ::posix_spawnattr_setsigdefault(&attr, &all);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (group == Group::Own) {
+      ::posix_spawnattr_setpgroup(&attr, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    ::posix_spawnattr_setflags(&attr, flags);
     // glibc reports a failed exec as the result of posix_spawn itself.
     err = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
     ::posix_spawnattr_destroy(&attr);

@@ -14,10 +14,14 @@ namespace platform {
 
 class Process {
  public:
+  enum class Group {
+    Inherit,  // in this process's group: a terminal's Ctrl-C reaches both
+    Own,      // in a group of its own: only this process decides when it ends
+  };
   // Starts `path` with argv = {path, args...} and this process's environment.
   // Null with *error set when it cannot be started (also when exec fails).
   static std::unique_ptr<Process> Spawn(const std::string& path, const std::vector<std::string>& args,
-                                        std::string* error = nullptr);
+                                        std::string* error = nullptr, Group group = Group::Inherit);
 
   // Does not kill a running child; an ended one is reaped.
   ~Process();

@@ -112,6 +112,17 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t
   return block;
 }
 
+bool SharedMemory::RemoveStale(const std::string& name) {
+  if (!GoodName(name)) return false;
+  const std::string shmName = "/" + name;
+  UniqueFd fd(::shm_open(shmName.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  if (!fd) return errno == ENOENT;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+  if (CreatorAlive(shmName)) return false;
+  return ::shm_unlink(shmName.c_str()) == 0 || errno == ENOENT;
+}
+
 SharedMemory::~SharedMemory() {
   if (data_) ::munmap(data_, size_);
   if (owner_) {

@@ -28,6 +28,11 @@ class SharedMemory {
   static std::unique_ptr<SharedMemory> Open(const std::string& name, size_t size, Access access,
                                             std::string* error = nullptr);
 
+  // Removes "/NAME" when its creator has ended without removing it (killed)
+  // and it is ours; a live creator's block is left alone. True when the name
+  // is gone now.
+  static bool RemoveStale(const std::string& name);
+
   ~SharedMemory();  // unmaps; the creator also unlinks the name
   SharedMemory(const SharedMemory&) = delete;
   SharedMemory& operator=(const SharedMemory&) = delete;

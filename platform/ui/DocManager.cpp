@@ -7,7 +7,6 @@
 
 #include "platform/ui/Document.h"
 #include "platform/ui/FrameworkTexts.h"
-#include "platform/ui/MessageBox.h"
 
 namespace platform::ui {
 
@@ -28,7 +27,6 @@ DocTemplate DocTemplate::FromString(const QString& text) {
 DocManager::DocManager(const DocTemplate& docTemplate, std::unique_ptr<Document> document)
     : template_(docTemplate), document_(std::move(document)), frame_(std::make_unique<FrameRef>()) {
   document_->manager_ = this;
-  if (!template_.windowTitle.isEmpty()) SetAppName(template_.windowTitle);
   if (AppCommandTarget() == nullptr) SetAppCommandTarget(this);
 }
 

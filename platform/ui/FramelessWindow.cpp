@@ -1,10 +1,13 @@
 #include "platform/ui/FramelessWindow.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+
+#include "platform/ui/WindowState.h"
 
 namespace platform::ui {
 
@@ -20,6 +23,7 @@ QRect ResizedGeometry(const QRect& start, Qt::Edges edges, const QPoint& delta, 
 
 Qt::Edges EdgesAt(const QSize& size, const QPoint& pos, int border) {
   Qt::Edges edges;
+  if (pos.x() < 0 || pos.y() < 0 || pos.x() >= size.width() || pos.y() >= size.height()) return edges;
   if (pos.x() < border) edges |= Qt::LeftEdge;
   if (pos.x() >= size.width() - border) edges |= Qt::RightEdge;
   if (pos.y() < border) edges |= Qt::TopEdge;
@@ -34,78 +38,76 @@ Qt::CursorShape CursorFor(Qt::Edges e) {
   if ((l && t) || (r && b)) return Qt::SizeFDiagCursor;
   if ((r && t) || (l && b)) return Qt::SizeBDiagCursor;
   if (l || r) return Qt::SizeHorCursor;
-  if (t || b) return Qt::SizeVerCursor;
-  return Qt::ArrowCursor;
+  return Qt::SizeVerCursor;
 }
 
 }  // namespace
 
 FramelessWindow::FramelessWindow(QWidget* window, int border) : QObject(window), window_(window), border_(border) {
-  window->setMouseTracking(true);
-  window->installEventFilter(this);
+  // The children cover the edges: every mouse event of the window's widgets
+  // passes through here (the application's filters see even those of
+  // widgets that do not track the mouse).
+  qApp->installEventFilter(this);
 }
 
-FramelessWindow::~FramelessWindow() = default;
+FramelessWindow::~FramelessWindow() { qApp->removeEventFilter(this); }
 
-void FramelessWindow::AddDragArea(QWidget* area) {
-  area->setProperty("qvDragArea", true);
-  if (area != window_) area->installEventFilter(this);
+void FramelessWindow::SetResizable(bool resizable) {
+  resizable_ = resizable;
+  if (!resizable) resizing_ = false;
 }
 
-bool FramelessWindow::Press(QWidget* w, const QPoint& global, bool onDragArea) {
-  if (!enabled_ || window_ == nullptr || window_->isMaximized() || window_->isFullScreen()) return false;
-  edges_ = w == window_ ? EdgesAt(window_->size(), window_->mapFromGlobal(global), border_) : Qt::Edges();
-  if (edges_) {
-    if (QWindow* h = window_->windowHandle(); h != nullptr && h->startSystemResize(edges_)) return true;
-    drag_ = Drag::Resize;
-  } else if (onDragArea) {
-    if (QWindow* h = window_->windowHandle(); h != nullptr && h->startSystemMove()) return true;
-    drag_ = Drag::Move;
-  } else {
-    return false;
-  }
+Qt::Edges FramelessWindow::EdgesUnder(const QPoint& global) const {
+  if (!resizable_ || window_ == nullptr || IsMaximized(window_) || window_->isFullScreen()) return {};
+  return EdgesAt(window_->size(), window_->mapFromGlobal(global), border_);
+}
+
+bool FramelessWindow::Press(const QPoint& global) {
+  edges_ = EdgesUnder(global);
+  if (!edges_) return false;
+  if (QWindow* h = window_->windowHandle(); h != nullptr && h->startSystemResize(edges_)) return true;
+  resizing_ = true;
   pressGlobal_ = global;
   startGeometry_ = window_->geometry();
   return true;
 }
 
+void FramelessWindow::ShowEdgeCursor(QWidget* under, Qt::Edges edges) {
+  QWindow* handle = window_->windowHandle();
+  if (handle == nullptr) return;
+  // The widget under the pointer sets the window's cursor when the pointer
+  // enters it; the edge's cursor stands over it until the pointer leaves the edge.
+  if (edges) {
+    handle->setCursor(CursorFor(edges));
+    edgeCursor_ = true;
+  } else if (edgeCursor_) {
+    handle->setCursor(under->cursor());
+    edgeCursor_ = false;
+  }
+}
+
 bool FramelessWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
   auto* w = qobject_cast<QWidget*>(watched);
-  if (w == nullptr || window_ == nullptr) return false;
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      auto* me = static_cast<QMouseEvent*>(event);
-      if (me->button() != Qt::LeftButton) return false;
-      return Press(w, me->globalPosition().toPoint(), w->property("qvDragArea").toBool());
-    }
-    case QEvent::MouseMove: {
-      auto* me = static_cast<QMouseEvent*>(event);
-      const QPoint global = me->globalPosition().toPoint();
-      if (drag_ == Drag::Move) {
-        window_->move(startGeometry_.topLeft() + (global - pressGlobal_));
-        return true;
-      }
-      if (drag_ == Drag::Resize) {
+  if (w == nullptr || window_ == nullptr || w->window() != window_) return false;
+  auto* me = static_cast<QMouseEvent*>(event);
+  const QPoint global = me->globalPosition().toPoint();
+  switch (type) {
+    case QEvent::MouseButtonPress: return me->button() == Qt::LeftButton && Press(global);
+    case QEvent::MouseMove:
+      if (resizing_) {
         window_->setGeometry(ResizedGeometry(startGeometry_, edges_, global - pressGlobal_, window_->minimumSize()));
         return true;
       }
-      if (w == window_ && enabled_ && !window_->isMaximized()) {
-        const Qt::Edges e = EdgesAt(window_->size(), me->position().toPoint(), border_);
-        if (e) {
-          window_->setCursor(CursorFor(e));
-        } else {
-          window_->unsetCursor();
-        }
-      }
+      if (me->buttons() == Qt::NoButton) ShowEdgeCursor(w, EdgesUnder(global));
       return false;
-    }
-    case QEvent::MouseButtonRelease:
-      if (drag_ != Drag::None && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        drag_ = Drag::None;
+    default:
+      if (resizing_ && me->button() == Qt::LeftButton) {
+        resizing_ = false;
         return true;
       }
       return false;
-    default: return false;
   }
 }
 

@@ -1,8 +1,8 @@
-// Moving and resizing a frameless top-level window: dragging a given area moves
-// it, pressing within `border` pixels of its edges resizes it. The system does
-// the move or resize where the platform offers it; elsewhere the geometry is
-// changed by hand. Give the window contents margins of at least `border`, so
-// its edges are not covered by children.
+// Resizing a frameless top-level window by its edges: a press within `border`
+// pixels of an edge resizes it, wherever in the window it lands (the window's
+// children cover its edges, so the presses are watched for the whole window).
+// The system runs the resize where the platform offers it; elsewhere the
+// geometry follows the pointer by hand. Never below the window's minimum size.
 #pragma once
 
 #include <QObject>
@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 
+class QMouseEvent;
 class QWidget;
 
 namespace platform::ui {
@@ -25,25 +26,25 @@ class FramelessWindow : public QObject {
   explicit FramelessWindow(QWidget* window, int border = 4);
   ~FramelessWindow() override;
 
-  // Pressing the left button on `area` (a child of the window, or the window
-  // itself) and dragging moves the window. Several areas may be added.
-  void AddDragArea(QWidget* area);
-  // Off for a maximised window, which neither moves nor resizes.
-  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  // While off, the edges do nothing; a maximised window never resizes by them.
+  void SetResizable(bool resizable);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Drag { None, Move, Resize };
-  bool Press(QWidget* w, const QPoint& global, bool onDragArea);
+  // The edges under a point of the screen, none where resizing is off.
+  Qt::Edges EdgesUnder(const QPoint& global) const;
+  bool Press(const QPoint& global);
+  void ShowEdgeCursor(QWidget* under, Qt::Edges edges);
 
   QPointer<QWidget> window_;
   int border_;
-  bool enabled_ = true;
-  Drag drag_ = Drag::None;
+  bool resizable_ = true;
+  bool resizing_ = false;  // a resize by hand is running
   Qt::Edges edges_;
   QPoint pressGlobal_;
   QRect startGeometry_;
+  bool edgeCursor_ = false;  // the window shows a resize cursor
 };
 
 }  // namespace platform::ui

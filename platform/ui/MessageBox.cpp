@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "platform/os/Folders.h"
 #include "platform/ui/WindowMessages.h"
 
 namespace platform::ui {
@@ -43,7 +44,6 @@ class QtMessageBoxes final : public MessageBoxes {
 };
 
 MessageBoxes* installed = nullptr;
-QString appName;
 
 }  // namespace
 
@@ -68,14 +68,11 @@ MbResult CloseAnswer(MbButtons buttons) {
   return MbResult::Cancel;
 }
 
-void SetAppName(const QString& name) { appName = name; }
-
 QWidget* MainWindowWidget() { return qobject_cast<QWidget*>(FindWindowObject(MainWindowId())); }
 
 QString AppName() {
-  if (!appName.isEmpty()) return appName;
-  if (QWidget* w = MainWindowWidget(); w != nullptr && !w->windowTitle().isEmpty()) return w->windowTitle();
-  return QCoreApplication::applicationName();
+  const QString name = QString::fromStdString(platform::ProgramName());
+  return name.isEmpty() ? QCoreApplication::applicationName() : name;
 }
 
 MbResult AppMessageBox(const QString& text, MbIcon icon, MbButtons buttons) {

@@ -25,9 +25,10 @@ void SetBoxes(MessageBoxes* boxes);  // not owned; null restores the Qt one
 // The answer a box gives when it is closed without a choice (Escape, window close).
 MbResult CloseAnswer(MbButtons buttons);
 
-// The application's name, the caption of AppMessageBox ("ZEPTIX 360 TALVEN").
-void SetAppName(const QString& name);
-QString AppName();  // the set name, else the main window's title, else the program's name
+// The application's name, the caption of AppMessageBox: the program's file
+// name without its extension ("Quorvan"), as for an application that is given
+// no name of its own. It is not the main window's title.
+QString AppName();
 
 // A box over the main window with the application's name as caption.
 MbResult AppMessageBox(const QString& text, MbIcon icon = MbIcon::Exclamation, MbButtons buttons = MbButtons::Ok);

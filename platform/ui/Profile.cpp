@@ -1,6 +1,5 @@
 #include "platform/ui/Profile.h"
 
-#include <QFileInfo>
 #include <QSettings>
 
 #include <memory>
@@ -11,7 +10,7 @@ namespace platform::ui {
 namespace {
 
 QString ProgramName() {
-  QString name = QFileInfo(QString::fromStdString(platform::ProgramPath())).fileName();
+  const QString name = QString::fromStdString(platform::ProgramName());
   return name.isEmpty() ? QStringLiteral("Quorvan") : name;
 }
 

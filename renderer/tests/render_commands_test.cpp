@@ -13,6 +13,7 @@
 #include "tests/ScopedRuntimeDir.h"
 
 #include "renderer/BaseExpander.h"
+#include "renderer/RenderPosting.h"
 #include "renderer/RenderThread.h"
 #include "renderer/RenderUtil.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "renderer/BaseExpander.h"
+#include "renderer/RenderPosting.h"
 #include "renderer/RenderThread.h"
 #include "tests/TestEnv.h"
 

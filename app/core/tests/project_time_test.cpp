@@ -97,6 +97,18 @@ TEST(ProjectTime, FitCutToSources) {
       {"start at end", a, b, {450000, 90000}, {225000, 45000}, {0, 90000}, b, true},
       {"durations unknown", {0, 1}, {0, 1}, {900000, 90000}, {1, 1}, {900000, 90000}, {1, 1}, false},
       {"only A known", a, {0, 1}, {900001, 90000}, {1, 1}, {0, 90000}, {1, 1}, true},
+      {"only B known", {0, 1}, b, {900001, 90000}, {450001, 45000}, {900001, 90000}, b, true},
+      {"empty cut at the start", a, b, {0, 90000}, {0, 45000}, {0, 90000}, b, true},
+      {"whole length", a, b, {0, 90000}, b, {0, 90000}, b, false},
+      // Over another denominator the cut is moved onto its movie's: num / den is seconds.
+      {"end in seconds", a, b, {225000, 90000}, {5, 1}, {225000, 90000}, {225000, 45000}, true},
+      {"start in seconds", a, b, {25, 10}, {400000, 45000}, {225000, 90000}, {400000, 45000}, true},
+      {"end in seconds past B", a, b, {225000, 90000}, {11, 1}, {225000, 90000}, b, true},
+      {"start in seconds at the end of A", a, b, {10, 1}, {400000, 45000}, {0, 90000}, b, true},
+      {"start without a denominator", a, b, {5, 0}, {400000, 45000}, {0, 90000}, {400000, 45000}, true},
+      {"end without a denominator", a, b, {225000, 90000}, {5, 0}, {0, 90000}, b, true},
+      {"negative start", a, b, {-1, 90000}, {400000, 45000}, {0, 90000}, {400000, 45000}, true},
+      {"far past both", a, b, {0xFFFFFFFFll, 90000}, {0xFFFFFFFFll, 45000}, {0, 90000}, b, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,6 +117,10 @@ TEST(ProjectTime, FitCutToSources) {
     d.source[1].duration = c.b;
     d.cutStart = c.start;
     d.cutEnd = c.end;
+    // What the views and the export use without storing it, and what is stored.
+    const CutRange fitted = FittedCut(d);
+    EXPECT_TRUE(SameFraction(fitted.start, c.fitStart) && SameFraction(fitted.end, c.fitEnd))
+        << Show(fitted.start) << " to " << Show(fitted.end);
     EXPECT_EQ(FitCutToSources(d), c.changed);
     EXPECT_TRUE(SameFraction(d.cutStart, c.fitStart)) << Show(d.cutStart);
     EXPECT_TRUE(SameFraction(d.cutEnd, c.fitEnd)) << Show(d.cutEnd);

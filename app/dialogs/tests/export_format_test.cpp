@@ -89,6 +89,33 @@ TEST(ExportFormat, WholeMovieAndUnknownLengths) {
   EXPECT_EQ(params.end.den, 1);
 }
 
+// A project file's cut the movies cannot have never reaches the server: the
+// request's range lies inside the movies, its start before its end.
+TEST(ExportFormat, CutOutsideTheMoviesIsFittedIntoThem) {
+  const struct {
+    const char* name;
+    Rational64 start, end;
+    Rational64 wantStart, wantEnd;
+  } cases[] = {
+      {"past both ends", {90000, 30000}, {0xFFFFFFFFll, 24000}, {0, 9000}, {12000, 12000}},
+      {"start after end", {6000, 30000}, {3000, 24000}, {0, 9000}, {12000, 12000}},
+      {"start at end", {4500, 30000}, {6000, 24000}, {0, 9000}, {12000, 12000}},
+      {"end past B only", {1500, 30000}, {12001, 24000}, {1500, 9000}, {12000, 12000}},
+      {"start past A only", {9001, 30000}, {6000, 24000}, {0, 9000}, {6000, 12000}},
+  };
+  for (const auto& c : cases) {
+    ProjectData p = TwoMovies();
+    p.cutStart = c.start;
+    p.cutEnd = c.end;
+    ExportStartParams params{};
+    ASSERT_TRUE(MakeExportStartParams(p, "/o.mp4", &params));
+    EXPECT_TRUE(params.start.num == c.wantStart.num && params.start.den == c.wantStart.den &&
+                params.end.num == c.wantEnd.num && params.end.den == c.wantEnd.den)
+        << c.name << ": " << params.start.num << "/" << params.start.den << " to " << params.end.num << "/"
+        << params.end.den;
+  }
+}
+
 TEST(ExportFormat, PathsThatDoNotFitAreRefused) {
   const ProjectData p = TwoMovies();
   ExportStartParams params{};

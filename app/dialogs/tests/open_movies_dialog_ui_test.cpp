@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -12,12 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ResourceHelpers.h"
 #include "app/dialogs/CameraModel.h"
 #include "app/dialogs/OpenVideoDlg.h"
 #include "app/dialogs/tests/support/DialogTestEnv.h"
 #include "medialink/PipeManageThread.h"
 #include "platform/ui/Profile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/StringTable.h"
 #include "tests/BoxBuilder.h"
 #include "tests/CameraUdta.h"
 
@@ -38,6 +42,19 @@ std::atomic<int> g_ownerEvents{0};
 void OwnerCallback(unsigned type, void* data, void*) {
   ++g_ownerEvents;
   DeletePipeEventData(type, data);
+}
+
+// The bands of consecutive rows that hold light ink on the dark picture.
+int InkBands(const QImage& picture) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < picture.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < picture.width() && !ink; ++x) ink = qGray(picture.pixel(x, y)) > 100;
+    bands += ink && !inBand;
+    inBand = ink;
+  }
+  return bands;
 }
 
 Bytes CameraFile(const std::string& model = kCameraModel) {
@@ -167,6 +184,38 @@ TEST_F(OpenMovies, TwoSquareMoviesEnableOk) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_TRUE(OwnerRestored());
   EXPECT_EQ(QString::fromUtf16(dlg.SlotInfo(1).path), b);
+}
+
+TEST_F(OpenMovies, VerdictMessagesKeepTheLinesOfTheirTexts) {
+  ASSERT_TRUE(pipe.Start());
+  const QRect messageRect(20, 280, 290, 65);  // where the dialog writes its verdict
+  for (const auto language : {platform::ui::Language::English, platform::ui::Language::Japanese}) {
+    platform::ui::SetUiLanguage(language);
+    for (const int reason : {kCanStitch, kCanView}) {
+      SCOPED_TRACE(testing::Message() << "language " << int(language) << ", reason " << reason);
+      COpenVideoDlg dlg(&pipe, nullptr);
+      dlg.show();
+      dlg.SelectMovie(a, 0);
+      Answer(0, a, 2880, 2880);
+      dlg.SelectMovie(b, 1);
+      Answer(1, b, reason == kCanStitch ? 2880 : 3840, reason == kCanStitch ? 2880 : 1920);
+      ASSERT_EQ(Reason(dlg), reason);
+
+      const QString text = platform::ui::LoadString(StitchMessageId(reason));
+      const QStringList lines = text.split(QLatin1Char('\n'));
+      ASSERT_EQ(lines.size(), 2) << text.toStdString();
+      QImage scratch(messageRect.size(), QImage::Format_RGB32);
+      QPainter painter(&scratch);
+      painter.setFont(*CreateFontPreset(0, false));
+      const QFontMetrics fm = painter.fontMetrics();
+      EXPECT_EQ(WrapTextLines(text, messageRect.width(), [&](const QString& s) { return fm.horizontalAdvance(s); })
+                    .toStdString(),
+                (lines[0] + "\r\n" + lines[1] + "\r\n").toStdString());
+      EXPECT_EQ(InkBands(dlg.grab().toImage().copy(messageRect)), 2) << "the message is drawn on two lines";
+      dlg.reject();
+    }
+  }
+  platform::ui::SetUiLanguage(platform::ui::Language::English);
 }
 
 TEST_F(OpenMovies, StaleAnswersAreIgnored) {

@@ -70,6 +70,21 @@ TEST(StringTableData, TranslationsKeepPlaceholdersAndLineBreaks) {
   }
 }
 
+TEST(StringTableData, TwoLineVerdictsHoldOneLineFeedByte) {
+  // The break is a real line feed in the table, not the two characters '\\' 'n'.
+  for (const int id : {IDS_CAN_STITCH, IDS_CAN_VIEW}) {
+    const auto* s = Find(id);
+    ASSERT_NE(s, nullptr) << id;
+    for (const std::string text : {s->english, s->japanese}) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+      EXPECT_EQ(text.find_first_of("\\\r"), std::string::npos);
+      EXPECT_NE(text.front(), '\n');
+      EXPECT_NE(text.back(), '\n');
+    }
+  }
+}
+
 TEST(StringTableData, EnglishTextsAreTheProgramsOwn) {
   const struct {
     int id;

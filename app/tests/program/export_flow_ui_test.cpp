@@ -19,16 +19,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/AppMessages.h"
-#include "app/MainFrame.h"
-#include "app/QuorvanApp.h"
-#include "app/QuorvanDoc.h"
-#include "app/dialogs/ExportDlg.h"
-#include "app/dialogs/ExportProgress.h"
-#include "app/dialogs/UploadTicket.h"
 #include "app/res/ResourceIds.h"
-#include "app/tests/program/support/AppTestEnv.h"
-#include "platform/ui/ScriptedDialogs.h"
+#include "app/tests/program/support/ExportFixture.h"
 #include "tests/CameraUdta.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
@@ -37,96 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qvtest::Probe;
+using qvtest::ReadAll;
 
-std::string Probe(const std::string& path, const std::string& stream, const std::string& entries) {
-  std::string out;
-  qvtest::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", stream, "-show_entries",
-                      "stream=" + entries, "-of", "default=noprint_wrappers=1:nokey=1", path},
-                     &out);
-  std::replace(out.begin(), out.end(), '\n', ' ');
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-class ExportFlow : public ::testing::Test {
- protected:
-  // The two source movies the project opens.
-  virtual void MakeSources() {
-    qvtest::MovieRecipe recipe;
-    recipe.sound = true;
-    recipe.frames = 45;
-    movieA = qvtest::MakeMovie("export-flow-a", recipe);
-    recipe.firstNumber = 1000;
-    movieB = qvtest::MakeMovie("export-flow-b", recipe);
-  }
-
-  void SetUp() override {
-    qvtest::InitAppResources();
-    MakeSources();
-    ASSERT_FALSE(movieA.empty());
-    ASSERT_FALSE(movieB.empty());
-    outFolder = home.Path() + "/out/";
-    programFolder = home.Path() + "/program/";
-    fs::create_directories(outFolder);
-    fs::create_directories(programFolder + "cvytpost");
-    // The stand-in upload program writes down its arguments, one a line.
-    const std::string script = upload::UploaderPath(programFolder);
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\n"
-                             "mv \"$0.args.tmp\" \"$0.args\"\n";
-    fs::permissions(script, fs::perms::owner_all);
-    argsFile = script + ".args";
-
-    ASSERT_TRUE(app.InitInstance({}));
-    frame = app.Frame();
-    ASSERT_TRUE(qvtest::RunUntil([&] { return frame->IsConnected() || frame->ConnectFailed(); }, 20000));
-    ASSERT_TRUE(frame->IsConnected());
-    frame->uploaderFolder = QString::fromStdString(programFolder);
-    doc = frame->GetDocument();
-    ASSERT_NE(doc, nullptr);
-    doc->ResetAsNewProject();
-    for (int i = 0; i < 2; ++i) {
-      SourceFileInfo source;
-      source.path = i == 0 ? movieA : movieB;
-      doc->SetSourceInfo(source, i);
-    }
-    platform::ui::PostWindowMessage(frame->Id(), WM_APP_OPEN_SOURCES, 0, 0);
-    ASSERT_TRUE(qvtest::RunUntil([&] { return frame->pictureSize[1].width == 256; }, 20000));
-    // The whole length: from the start of A to the end of B.
-    doc->SetCutPosition(true, 0, 1);
-    doc->SetCutPosition(false, 1, 1);
-  }
-
-  void TearDown() override {
-    if (frame) frame->close();
-  }
-
-  // Runs the export command, filling in the dialog as a user would.
-  void Export(const std::string& output) {
-    QTimer::singleShot(0, [&] {
-      auto* dlg = qobject_cast<CExportDlg*>(QApplication::activeModalWidget());
-      ASSERT_NE(dlg, nullptr);
-      dlg->outputField.setText(QString::fromStdString(output));
-      dlg->OnCommand(CBaseDlg::kIdOk);
-    });
-    frame->OnExport();
-  }
-
-  CExportProgress* Progress() { return frame->findChild<CExportProgress*>(); }
-
-  qvtest::ScopedRuntimeDir runtime;
-  qvtest::ScopedHome home;
-  platform::ui::ScriptedMessageBoxes boxes;
-  std::string movieA, movieB, outFolder, programFolder, argsFile;
-  CQuorvanApp app;
-  CMainFrame* frame = nullptr;
-  CQuorvanDoc* doc = nullptr;
-};
+class ExportFlow : public qvtest::ExportFixture {};
 
 TEST_F(ExportFlow, FinishedExportIsCompleteAndHandedToTheUploadProgram) {
   ExportSettings settings;

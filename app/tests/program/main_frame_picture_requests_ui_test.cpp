@@ -12,9 +12,9 @@
 #include "app/AppMessages.h"
 #include "app/MainFrame.h"
 #include "app/tests/program/support/AppTestEnv.h"
-#include "app/views/RenderPosting.h"
 #include "protocol/BodyFileMap.h"
 #include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 
 namespace {
 
@@ -47,12 +47,12 @@ struct Body {
 class Drawings {
  public:
   Drawings() {
-    views::SetRenderHook([this](const views::RenderCall& c) {
+    SetRenderHook([this](const RenderCall& c) {
       if (c.id == RC_RENDER) text += 'R';
       if (c.id == RC_MATCH_COLOUR_RENDER) text += 'M';
     });
   }
-  ~Drawings() { views::SetRenderHook({}); }
+  ~Drawings() { SetRenderHook({}); }
   std::string text;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/MainFrame.h"
@@ -73,6 +74,20 @@ TEST(MainFrameStart, FirstStartSeedsTheThreeFolders) {
   EXPECT_FALSE(std::filesystem::exists("/nonexistent/projects"));
   EXPECT_EQ(platform::ui::GetProfileString("Settings", "InputPath"), "/nonexistent/projects/");
   EXPECT_EQ(platform::ui::GetProfileString("Settings", "OutputPath"), project);
+}
+
+TEST(MainFrameStart, FirstStartPutsProjectsInTheDocumentsFolderTheDesktopNames) {
+  qvtest::ScopedHome home;
+  qvtest::InitAppResources();
+  std::filesystem::create_directories(home.Path() + "/.config");
+  std::ofstream(home.Path() + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+  // The process keeps one profile; an empty value is seeded as a missing one.
+  platform::ui::WriteProfileString("Settings", "ProjectPath", "");
+  CQuorvanApp::SeedFolderSettings();
+  const QString project = platform::ui::GetProfileString("Settings", "ProjectPath");
+  EXPECT_EQ(project.toStdString(), home.Path() + "/Dokumente/ZEPTIX_360_TALVEN/");
+  EXPECT_TRUE(std::filesystem::is_directory(project.toStdString()));
+  EXPECT_FALSE(std::filesystem::exists(home.Path() + "/Documents"));
 }
 
 }  // namespace

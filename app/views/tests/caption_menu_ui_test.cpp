@@ -2,6 +2,7 @@
 // commands it passes on, the window buttons and its layout.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -132,6 +133,43 @@ TEST_F(CaptionMenu, WindowButtonsActOnTheTopLevelWindow) {
   QCoreApplication::sendEvent(view, &dbl);
   EXPECT_TRUE(frame.isMaximized()) << "a double-click still does";
   views::SetExportRunningQuery({});
+}
+
+// Presses the view at `at`, moves the pointer by `delta` in steps and lets go.
+void DragView(CMenuView* view, QPoint at, QPoint delta) {
+  const QPoint global = view->mapToGlobal(at);
+  auto send = [&](QEvent::Type type, QPoint g, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(view->mapFromGlobal(g)), QPointF(g), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &e);
+  };
+  send(QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, global + delta * i / 4, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, global + delta, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(CaptionMenu, OnlyTheTitleBandMovesTheWindow) {
+  QWidget frame(nullptr, Qt::FramelessWindowHint);
+  frame.setGeometry(100, 100, 800, 600);
+  CMenuView* view = new CMenuView(&frame);
+  view->setGeometry(0, 0, 800, 50);
+  frame.show();
+  const int shake = QApplication::startDragDistance() - 1;
+  struct Case {
+    const char* name;
+    QPoint at, delta;
+    bool moves;
+  } cases[] = {
+      {"band", {300, 10}, {60, 40}, true},
+      {"band's last row", {300, 29}, {-30, 20}, true},
+      {"strip's first row", {300, 30}, {60, 40}, false},
+      {"strip", {400, 45}, {60, 40}, false},
+      {"band, a shake", {300, 10}, {shake, 0}, false},
+  };
+  for (const Case& c : cases) {
+    frame.move(100, 100);
+    DragView(view, c.at, c.delta);
+    EXPECT_EQ(frame.pos(), c.moves ? QPoint(100, 100) + c.delta : QPoint(100, 100)) << c.name;
+  }
 }
 
 TEST_F(CaptionMenu, ButtonsPlacedAndBandColoured) {

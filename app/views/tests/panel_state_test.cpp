@@ -33,17 +33,43 @@ TEST(PanelState, StitchModeMarksAndShorterLength) {
 }
 
 // A cut made from a mark (truncated, as the main frame makes it) puts the mark
-// back where it was, so reopening a project never moves a mark.
+// back where it was, so reopening a project never moves a mark. The start
+// runs up to the end of the whole length, the end from its start.
 TEST(PanelState, MarksComeBackWhereTheCutWasMade) {
   for (const int64_t length : {61440LL, 46080LL, 90000LL * 7, 3003LL * 45, 100LL, 101LL, 1000LL}) {
-    for (int64_t mark = 0; mark <= 100; ++mark) {
+    for (int64_t mark = 0; mark < 100; ++mark) {
       auto p = TwoMovies(length, 15360, length, 15360);
       p.cutStart = {length * mark / 100, 15360};
-      p.cutEnd = {length * mark / 100, 15360};
-      const auto s = views::CalcTimelineState(p, false);
-      EXPECT_EQ(s.startMark, mark) << length;
-      EXPECT_EQ(s.endMark, mark) << length;
+      p.cutEnd = {length, 15360};
+      EXPECT_EQ(views::CalcTimelineState(p, false).startMark, mark) << length;
+      p.cutStart = {0, 15360};
+      p.cutEnd = {length * (mark + 1) / 100, 15360};
+      EXPECT_EQ(views::CalcTimelineState(p, false).endMark, mark + 1) << length;
     }
+  }
+}
+
+// A cut the movies cannot have (a project file's) is shown as the export
+// would use it: inside the track, the start before the end.
+TEST(PanelState, MarksOfACutOutsideTheMoviesStayOnTheTrack) {
+  constexpr int64_t kA = 90000 * 10, kB = 48000 * 10;
+  const struct {
+    const char* name;
+    Rational64 start, end;
+    uint16_t startMark, endMark;
+  } cases[] = {
+      {"past both ends", {3 * kA, 90000}, {4 * kB, 48000}, 0, 100},
+      {"start after end", {kA * 3 / 4, 90000}, {kB / 4, 48000}, 0, 100},
+      {"end past B", {kA / 4, 90000}, {0xFFFFFFFFll, 48000}, 25, 100},
+      {"in seconds", {5, 1}, {15, 2}, 50, 75},
+  };
+  for (const auto& c : cases) {
+    auto p = TwoMovies(kA, 90000, kB, 48000);
+    p.cutStart = c.start;
+    p.cutEnd = c.end;
+    const auto s = views::CalcTimelineState(p, false);
+    EXPECT_EQ(s.startMark, c.startMark) << c.name;
+    EXPECT_EQ(s.endMark, c.endMark) << c.name;
   }
 }
 

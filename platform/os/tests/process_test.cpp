@@ -124,6 +124,22 @@ TEST(Process, ChildStartsWithDefaultSignalsWhateverTheStarterDoes) {
   EXPECT_EQ(text.str(), "blocked 0 ignored 0");
 }
 
+TEST(Process, AChildInAGroupOfItsOwnMissesTheStartersGroupSignals) {
+  for (const auto group : {platform::Process::Group::Inherit, platform::Process::Group::Own}) {
+    auto child = platform::Process::Spawn("/bin/sleep", {"30"}, nullptr, group);
+    ASSERT_TRUE(child);
+    const pid_t pgid = ::getpgid(child->pid());
+    if (group == platform::Process::Group::Own) {
+      EXPECT_EQ(pgid, child->pid());
+      EXPECT_NE(pgid, ::getpgrp());
+    } else {
+      EXPECT_EQ(pgid, ::getpgrp());
+    }
+    child->Kill(SIGKILL);
+    child->Wait(10000);
+  }
+}
+
 TEST(Process, StartFailureIsReported) {
   std::string error;
   EXPECT_FALSE(platform::Process::Spawn("/nonexistent/QVFrmServer", {}, &error));

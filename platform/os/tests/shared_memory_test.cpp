@@ -90,6 +90,28 @@ TEST(SharedMemory, StaleNameOfAnEndedCreatorIsReplaced) {
   EXPECT_EQ(st.st_size, 4096);
 }
 
+TEST(SharedMemory, RemoveStaleTakesOnlyAnEndedCreatorsBlock) {
+  qvtest::ScopedRuntimeDir dir;
+  const std::string name = UniqueName("remove-stale");
+  EXPECT_TRUE(SharedMemory::RemoveStale(name)) << "nothing to remove";
+  auto live = SharedMemory::Create(name, 4096);
+  ASSERT_TRUE(live);
+  EXPECT_FALSE(SharedMemory::RemoveStale(name)) << "a live creator keeps its block";
+  EXPECT_TRUE(ShmExists(name));
+  live.reset();
+
+  pid_t child = qvtest::ForkChild([&] {
+    auto block = SharedMemory::Create(name, 8192);
+    if (!block) return 1;
+    ::kill(::getpid(), SIGKILL);
+    return 2;
+  });
+  ASSERT_EQ(qvtest::WaitChild(child), -SIGKILL);
+  ASSERT_TRUE(ShmExists(name));
+  EXPECT_TRUE(SharedMemory::RemoveStale(name));
+  EXPECT_FALSE(ShmExists(name)) << "a killed creator's block is removed";
+}
+
 TEST(SharedMemory, RefusedRequests) {
   qvtest::ScopedRuntimeDir dir;
   std::string error;

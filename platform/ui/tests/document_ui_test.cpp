@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -102,7 +103,8 @@ TEST_F(DocumentTest, TemplateStringGivesTitleAndFilters) {
   EXPECT_EQ(filters[0].name, "ZEPTIX 360 TALVEN Files (*.zxvr)");
   EXPECT_EQ(filters[0].patterns, "*.zxvr");
   EXPECT_EQ(filters[1].patterns, "*.*");
-  EXPECT_EQ(AppName(), "ZEPTIX 360 TALVEN");
+  EXPECT_EQ(AppName(), QString::fromLocal8Bit(program_invocation_short_name))
+      << "the window title is not the app's name";
 }
 
 TEST_F(DocumentTest, OpeningSetsPathTitleAndUpdatesViews) {

@@ -1,10 +1,15 @@
+// The frameless window's edges: where a press resizes it, how far, never
+// below its minimum, not while resizing is off or the window is maximised,
+// and presses elsewhere left to the window's children.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QtTest/QTest>
 
 #include "platform/ui/FramelessWindow.h"
+#include "platform/ui/WindowState.h"
 #include "platform/ui/tests/support/TestApp.h"
 
 using namespace platform::ui;
@@ -33,61 +38,105 @@ TEST(FramelessWindow, EdgesAtTheBorder) {
   const QSize size(100, 50);
   EXPECT_EQ(EdgesAt(size, {0, 0}, 4), Qt::LeftEdge | Qt::TopEdge);
   EXPECT_EQ(EdgesAt(size, {99, 25}, 4), Qt::Edges(Qt::RightEdge));
+  EXPECT_EQ(EdgesAt(size, {96, 25}, 4), Qt::Edges(Qt::RightEdge));
+  EXPECT_EQ(EdgesAt(size, {95, 25}, 4), Qt::Edges());
   EXPECT_EQ(EdgesAt(size, {50, 47}, 4), Qt::Edges(Qt::BottomEdge));
   EXPECT_EQ(EdgesAt(size, {50, 25}, 4), Qt::Edges());
+  EXPECT_EQ(EdgesAt(size, {100, 25}, 4), Qt::Edges()) << "outside the window";
 }
 
-void Mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
-  QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(QPoint(0, 0)) + local), Qt::LeftButton, buttons,
-                Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
+// A child that covers the whole window, as the main window's splitter does,
+// and counts the presses that reach it.
+class Cover : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    ++presses;
+    e->accept();
+  }
+};
+
+class FramelessEdges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.setGeometry(kStart);
+    window.setMinimumSize(200, 150);
+    cover.setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Without a window system (offscreen) the geometry is changed by hand;
+    // a real window system's resize is driven by tests of the whole program.
+    if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "the window system resizes the window";
+  }
+
+  // Presses the window at `at` (window coordinates), drags by `delta` in
+  // steps and lets go; the events go to the covering child, as a user's do.
+  void DragEdge(QPoint at, QPoint delta) {
+    const QPoint pressGlobal = window.mapToGlobal(at);
+    QTest::mousePress(&cover, Qt::LeftButton, Qt::NoModifier, at);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&cover, cover.mapFromGlobal(pressGlobal + delta * i / 4));
+    QTest::mouseRelease(&cover, Qt::LeftButton, Qt::NoModifier, cover.mapFromGlobal(pressGlobal + delta));
+  }
+
+  static constexpr QRect kStart{100, 100, 400, 300};
+  QApplication& app = platform::ui::test::TestApp();  // before the widgets
+  QWidget window{nullptr, Qt::FramelessWindowHint};
+  Cover cover{&window};
+  FramelessWindow frameless{&window, 4};
+};
+
+TEST_F(FramelessEdges, EachEdgeAndCornerResizesThroughTheChildren) {
+  struct Case {
+    const char* name;
+    QPoint at;
+    QPoint delta;
+    QRect expected;
+  } cases[] = {
+      {"left", {1, 150}, {-20, 7}, kStart.adjusted(-20, 0, 0, 0)},
+      {"right", {398, 150}, {30, -5}, kStart.adjusted(0, 0, 30, 0)},
+      {"top", {200, 0}, {9, -25}, kStart.adjusted(0, -25, 0, 0)},
+      {"bottom", {200, 299}, {0, 40}, kStart.adjusted(0, 0, 0, 40)},
+      {"top-left", {2, 2}, {12, 16}, kStart.adjusted(12, 16, 0, 0)},
+      {"top-right", {397, 3}, {24, -8}, kStart.adjusted(0, -8, 24, 0)},
+      {"bottom-left", {0, 296}, {-16, 20}, kStart.adjusted(-16, 0, 0, 20)},
+      {"bottom-right", {399, 299}, {-300, -280}, QRect(kStart.topLeft(), QSize(200, 150))},  // the minimum
+  };
+  for (const Case& c : cases) {
+    window.setGeometry(kStart);
+    DragEdge(c.at, c.delta);
+    EXPECT_EQ(window.geometry(), c.expected) << c.name;
+  }
+  EXPECT_EQ(cover.presses, 0) << "presses on the edges are the window's";
 }
 
-void MoveTo(QWidget* w, QPoint global) {
-  QMouseEvent e(QEvent::MouseMove, QPointF(w->mapFromGlobal(global)), QPointF(global), Qt::NoButton, Qt::LeftButton,
-                Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
+TEST_F(FramelessEdges, PressesInsideTheBorderReachTheChildren) {
+  DragEdge({4, 150}, {-20, 0});
+  DragEdge({200, 295}, {0, 30});
+  EXPECT_EQ(window.geometry(), kStart);
+  EXPECT_EQ(cover.presses, 2);
 }
 
-// Without a window system (offscreen) the window is moved and resized by hand.
-bool ByHand() { return QGuiApplication::platformName() == "offscreen"; }
+TEST_F(FramelessEdges, NoResizingWhileOffOrMaximised) {
+  frameless.SetResizable(false);
+  DragEdge({398, 150}, {30, 0});
+  EXPECT_EQ(window.geometry(), kStart) << "resizing off";
+  EXPECT_EQ(cover.presses, 1) << "the press is the child's then";
 
-TEST(FramelessWindow, DraggingTheAreaMovesTheWindow) {
-  platform::ui::test::TestApp();
-  QWidget window(nullptr, Qt::FramelessWindowHint);
-  window.setGeometry(100, 100, 400, 300);
-  QWidget caption(&window);
-  caption.setGeometry(4, 4, 392, 30);
-  FramelessWindow frameless(&window);
-  frameless.AddDragArea(&caption);
-  window.show();
-  if (!ByHand()) GTEST_SKIP() << "the window system moves the window";
-  const QPoint before = window.pos();
-  const QPoint press = caption.mapToGlobal(QPoint(10, 10));
-  Mouse(&caption, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
-  MoveTo(&caption, press + QPoint(30, 20));
-  Mouse(&caption, QEvent::MouseButtonRelease, caption.mapFromGlobal(press + QPoint(30, 20)), Qt::NoButton);
-  EXPECT_EQ(window.pos(), before + QPoint(30, 20));
-  // Pressing elsewhere in the window does not move it.
-  Mouse(&window, QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton);
-  MoveTo(&window, window.mapToGlobal(QPoint(250, 150)));
-  EXPECT_EQ(window.pos(), before + QPoint(30, 20));
-}
+  frameless.SetResizable(true);
+  DragEdge({398, 150}, {30, 0});
+  EXPECT_EQ(window.geometry(), kStart.adjusted(0, 0, 30, 0)) << "back on";
 
-TEST(FramelessWindow, PressingAnEdgeResizesTheWindow) {
-  platform::ui::test::TestApp();
-  QWidget window(nullptr, Qt::FramelessWindowHint);
-  window.setGeometry(100, 100, 400, 300);
-  window.setMinimumSize(200, 150);
-  FramelessWindow frameless(&window, 4);
-  window.show();
-  if (!ByHand()) GTEST_SKIP() << "the window system resizes the window";
-  const QRect before = window.geometry();
-  const QPoint press = window.mapToGlobal(QPoint(1, 150));  // the left edge
-  Mouse(&window, QEvent::MouseButtonPress, {1, 150}, Qt::LeftButton);
-  MoveTo(&window, press + QPoint(-20, 0));
-  Mouse(&window, QEvent::MouseButtonRelease, window.mapFromGlobal(press + QPoint(-20, 0)), Qt::NoButton);
-  EXPECT_EQ(window.geometry(), before.adjusted(-20, 0, 0, 0));
+  ToggleMaximized(&window);
+  ASSERT_TRUE(IsMaximized(&window));
+  const QRect maximised = window.geometry();
+  DragEdge({window.width() - 2, 150}, {-30, 0});
+  EXPECT_EQ(window.geometry(), maximised) << "a maximised window keeps its size";
+  ToggleMaximized(&window);
+  EXPECT_FALSE(IsMaximized(&window));
+  EXPECT_EQ(window.geometry(), kStart.adjusted(0, 0, 30, 0)) << "restored";
 }
 
 }  // namespace

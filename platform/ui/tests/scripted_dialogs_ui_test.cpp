@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -14,7 +16,6 @@ TEST(ScriptedDialogs, BoxesRecordTextsAndAnswerInOrder) {
     ScriptedMessageBoxes boxes;
     EXPECT_EQ(&Boxes(), &boxes);
     boxes.Answer(MbResult::No);
-    SetAppName("ZEPTIX 360 TALVEN");
     EXPECT_EQ(AppMessageBox("Save changes to a?", MbIcon::Question, MbButtons::YesNoCancel), MbResult::No);
     // With no answer left the box is closed without a choice.
     EXPECT_EQ(AppMessageBox("x", MbIcon::Question, MbButtons::YesNoCancel), MbResult::Cancel);
@@ -22,7 +23,8 @@ TEST(ScriptedDialogs, BoxesRecordTextsAndAnswerInOrder) {
     EXPECT_EQ(AppMessageBox("QVFS Connect Failed!!"), MbResult::Ok);
     ASSERT_EQ(boxes.shown.size(), 4u);
     EXPECT_EQ(boxes.shown[0].text, "Save changes to a?");
-    EXPECT_EQ(boxes.shown[0].caption, "ZEPTIX 360 TALVEN");
+    // The application's name is the program's own file name.
+    EXPECT_EQ(boxes.shown[0].caption, QString::fromLocal8Bit(program_invocation_short_name));
     EXPECT_EQ(boxes.shown[0].icon, MbIcon::Question);
     EXPECT_EQ(boxes.shown[3].icon, MbIcon::Exclamation);
     EXPECT_EQ(boxes.shown[3].buttons, MbButtons::Ok);

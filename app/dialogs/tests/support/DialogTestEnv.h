@@ -1,7 +1,6 @@
 // What the dialog tests share: the application with the program's pictures,
 // strings and fonts, a stand-in main window that keeps what is posted to it,
-// and a recorder of render commands that takes the lens-offset records the
-// render thread would free.
+// and a recorder of render commands that copies out the lens-offset records.
 #pragma once
 
 #include <QCoreApplication>
@@ -13,11 +12,12 @@
 #include <vector>
 
 #include "app/AppMessages.h"
+#include "app/controls/PlaceHolder.h"
 #include "app/core/ProjectData.h"
-#include "app/views/RenderPosting.h"
 #include "app/views/tests/support/ViewTestEnv.h"
 #include "platform/ui/WindowMessages.h"
 #include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 
 namespace dialogs::test {
 
@@ -57,7 +57,7 @@ class MainWindow : public QWidget, public platform::ui::MessageTarget {
 };
 
 // One render command as the render thread would see it; RC_SET_LENS_OFFSET's
-// record is copied out and freed.
+// record is copied out.
 struct Command {
   int32_t id;
   int64_t a, b, c, d, e;
@@ -73,12 +73,14 @@ inline Command Sent(int32_t id, int64_t a = 0, int64_t b = 0) { return {id, a, b
 
 class RenderLog {
  public:
-  // expMode: what RC_GET_EXP_MODE answers.
+  // expMode: what RC_GET_EXP_MODE answers. The lens views' own requests for
+  // a render on showing and resizing are not the dialog's and are left out.
   RenderLog() {
-    views::SetRenderHook([this](const views::RenderCall& c) {
+    controls::CPlaceHolder::SetRenderRequest([] {});
+    SetRenderHook([this](const RenderCall& c) {
       Command cmd{c.id, int64_t(c.p1), int64_t(c.p2), int64_t(c.p3), int64_t(c.p4), 0, c.sent};
       if (c.id == RC_SET_LENS_OFFSET) {
-        std::unique_ptr<LensOffsetRecord> r(reinterpret_cast<LensOffsetRecord*>(c.p1));
+        const auto* r = reinterpret_cast<const LensOffsetRecord*>(c.p1);
         cmd = {c.id, r->lens, r->xNum, r->xDen, r->yNum, r->yDen, c.sent};
       }
       if (c.id == RC_SET_ROLL || c.id == RC_SET_RADIUS_COEF) {
@@ -94,7 +96,10 @@ class RenderLog {
       all.push_back(cmd);
     });
   }
-  ~RenderLog() { views::SetRenderHook({}); }
+  ~RenderLog() {
+    SetRenderHook({});
+    controls::CPlaceHolder::SetRenderRequest({});
+  }
   // Every command except RC_RENDER, and forgets them.
   std::vector<Command> TakeSettings() {
     std::vector<Command> out;

@@ -1,7 +1,8 @@
 // Walks the program through the states a reviewer looks at and writes a
 // picture of the screen for each into QV_SCREENSHOT_DIR: the empty window,
-// the about box, two movies open, after the sound sync, the calibration,
-// effect and export dialogs, and a panorama playing in view mode. The UI
+// the about box, the open movies dialog ready to stitch, two movies open,
+// after the sound sync, the calibration, effect and export dialogs, the open
+// movies dialog ready to view a panorama, and that panorama playing. The UI
 // language follows LANG. Run by scripts/screenshots under Xvfb; not a test.
 #include <gtest/gtest.h>
 
@@ -72,39 +73,39 @@ TEST(ScreenshotTour, EveryState) {
   ASSERT_TRUE(qvtest::ChooseMenuItem(&s.frame->MenuView()->helpMenuButton, ID_APP_ABOUT));
   ASSERT_TRUE(RunUntil([&] { return aboutShown && !qvtest::ShownWindow<CAboutDlg>(); }, 10000));
 
-  ASSERT_TRUE(s.OpenMovies(a, b));
+  ASSERT_TRUE(s.OpenMovies(a, b, [](COpenVideoDlg*) { Save("03-open-movies-can-stitch"); }));
   ASSERT_TRUE(s.Settle());
-  Save("03-two-movies-open");
+  Save("04-two-movies-open");
 
   Click(&s.SourcePanel().syncButton);
   ASSERT_TRUE(RunUntil([&] { return s.frame->findChild<controls::CProcessing*>() != nullptr; }, 2000));
-  Save("04-sync-running");
+  Save("05-sync-running");
   ASSERT_TRUE(RunUntil([&] { return s.Doc()->projectData.source[1].syncOffset.num != 0; }, 60000));
   ASSERT_TRUE(s.Settle());
   qvtest::DragMark(s.PreviewPanel().seekBar, true, 20);
   qvtest::DragMark(s.PreviewPanel().seekBar, false, 80);
   qvtest::DragThumb(s.PreviewPanel().seekBar, 40);
   ASSERT_TRUE(s.Settle());
-  Save("05-after-sync-and-cut");
+  Save("06-after-sync-and-cut");
 
   Click(&s.PreviewPanel().calibrationButton);
   ASSERT_TRUE(RunUntil([] { return qvtest::ShownWindow<CCalibrationDlg>() != nullptr; }, 5000));
   for (int i = 0; i < 5; ++i) Click(&qvtest::ShownWindow<CCalibrationDlg>()->rollPlus[0]);
   ASSERT_TRUE(s.Settle());
-  Save("06-calibration-dialog");
+  Save("07-calibration-dialog");
   Click(&qvtest::ShownWindow<CCalibrationDlg>()->okButton);
   ASSERT_TRUE(RunUntil([] { return !qvtest::ShownWindow<CCalibrationDlg>(); }, 5000));
 
   Click(&s.PreviewPanel().effectButton);
   ASSERT_TRUE(RunUntil([] { return qvtest::ShownWindow<CEffectDlg>() != nullptr; }, 5000));
   ASSERT_TRUE(s.Settle());
-  Save("07-effect-dialog");
+  Save("08-effect-dialog");
   Click(&qvtest::ShownWindow<CEffectDlg>()->closeButton);
   ASSERT_TRUE(RunUntil([] { return !qvtest::ShownWindow<CEffectDlg>(); }, 5000));
 
   bool exportShown = false;
   qvtest::WhenShown<CExportDlg>([&](CExportDlg* dlg) {
-    Save("08-export-dialog");
+    Save("09-export-dialog");
     exportShown = true;
     Click(&dlg->closeButton);
   });
@@ -112,10 +113,10 @@ TEST(ScreenshotTour, EveryState) {
   ASSERT_TRUE(RunUntil([&] { return exportShown && !qvtest::ShownWindow<CExportDlg>(); }, 10000));
 
   s.boxes.Answer(platform::ui::MbResult::No);  // the changed project is not saved
-  ASSERT_TRUE(s.OpenMovies(panorama, std::string()));
+  ASSERT_TRUE(s.OpenMovies(panorama, std::string(), [](COpenVideoDlg*) { Save("10-open-movies-can-view"); }));
   Click(&s.PreviewPanel().playButton);
   ASSERT_TRUE(RunUntil([&] { return s.PreviewPanel().seekBar.GetPos() >= 30; }, 15000));
-  Save("09-view-mode-playing");
+  Save("11-view-mode-playing");
   s.Stop();
 }
 

@@ -27,15 +27,12 @@ class ScopedHome {
     path_ = tmpl;
     Save("HOME", home_, hadHome_);
     Save("XDG_CONFIG_HOME", config_, hadConfig_);
-    Save("XDG_DOCUMENTS_DIR", docs_, hadDocs_);
     ::setenv("HOME", path_.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (path_ + "/.config").c_str(), 1);
-    ::unsetenv("XDG_DOCUMENTS_DIR");
   }
   ~ScopedHome() {
     Restore("HOME", home_, hadHome_);
     Restore("XDG_CONFIG_HOME", config_, hadConfig_);
-    Restore("XDG_DOCUMENTS_DIR", docs_, hadDocs_);
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
@@ -54,8 +51,8 @@ class ScopedHome {
       ::unsetenv(name);
     }
   }
-  std::string path_, home_, config_, docs_;
-  bool hadHome_ = false, hadConfig_ = false, hadDocs_ = false;
+  std::string path_, home_, config_;
+  bool hadHome_ = false, hadConfig_ = false;
 };
 
 inline void InitAppResources() {

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,8 @@
 #include "app/views/LeftView.h"
 #include "app/views/MenuView.h"
 #include "app/views/QuorvanView.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "renderer/RenderCommands.h"
+#include "renderer/RenderPosting.h"
 #include "tests/Fixtures.h"
 
 namespace qvtest {
@@ -74,7 +74,9 @@ class ProgramSession {
   // File > Open Movies, the two movies picked with the dialog's browse
   // buttons (b empty: one movie), OK. True once the server has opened them
   // and every view shows a picture.
-  bool OpenMovies(const std::string& a, const std::string& b) {
+  // `beforeOk`, when given, sees the dialog once it has enabled OK.
+  bool OpenMovies(const std::string& a, const std::string& b,
+                  const std::function<void(COpenVideoDlg*)>& beforeOk = nullptr) {
     choosers.Answer(QString::fromStdString(a));
     if (!b.empty()) choosers.Answer(QString::fromStdString(b));
     bool okPressed = false;
@@ -86,6 +88,7 @@ class ProgramSession {
         Click(&dlg->closeButton);
         return;
       }
+      if (beforeOk) beforeOk(dlg);
       Click(&dlg->okButton);
       okPressed = true;
     });
@@ -130,8 +133,7 @@ class ProgramSession {
         // Quiet is not enough on a loaded machine: a render may still be
         // queued. A command sent through the render thread returns once all
         // before it have run; their pictures are then posted to this thread.
-        int32_t mode = 0;
-        views::SendRenderCommand(RC_GET_EXP_MODE, reinterpret_cast<uintptr_t>(&mode));
+        SendGetExpMode();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents();
         if (keys() == last && !frame->requestInFlight) return true;

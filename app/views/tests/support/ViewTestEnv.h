@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "app/ResourceHelpers.h"
+#include "app/controls/PlaceHolder.h"
 #include "app/res/ResourceIds.h"
 #include "app/res/Resources.h"
 #include "app/res/StringTableData.h"
+#include "app/views/ExportRunning.h"
 #include "app/views/ProjectSource.h"
-#include "app/views/RenderPosting.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/tests/support/TestApp.h"
+#include "renderer/RenderPosting.h"
 
 namespace views::test {
 
@@ -66,13 +68,17 @@ class FakeDocument : public IProjectSource {
   bool viewMode = false;
 };
 
-// Takes the render commands for its lifetime.
+// Takes the render commands for its lifetime. The picture windows' own
+// requests for a render on showing and resizing are theirs (tested with the
+// placeholder), not the panel's, and are left out.
 class RenderRecorder {
  public:
   RenderRecorder() {
     SetRenderHook([this](const RenderCall& c) { calls.push_back(c); });
+    controls::CPlaceHolder::SetRenderRequest([] {});
   }
   ~RenderRecorder() {
+    controls::CPlaceHolder::SetRenderRequest({});
     SetRenderHook({});
     SetExportRunningQuery({});
   }

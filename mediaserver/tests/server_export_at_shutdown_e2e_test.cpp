@@ -1,13 +1,15 @@
-// An export that is running when serving ends is finished into a complete
-// movie on every way serving can end, through the real server: ReqClose, the
-// client closing its pipe ends, and the client's process being killed. The
-// file holds every picture handed over, with the camera model and the
-// spherical tags, and the server leaves nothing behind.
+// An export that is running when serving ends, through the real server: after
+// ReqClose it is finished into a complete movie that holds every picture
+// handed over, with the camera model and the spherical tags. When the client
+// closes its pipe ends or its process is killed, nobody asked for the
+// cut-short movie: it is dropped and the output's name stays free. Either way
+// the server leaves nothing behind.
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -70,12 +72,12 @@ int ExportThenEnd(Ending ending, const std::string& out, int serverPidPipe, qvte
 
 // The killed client's server is handed to this process when its parent dies,
 // so this process can wait for it.
-class ExportFinishedOnShutdown : public ::testing::TestWithParam<Ending> {
+class ExportAtShutdown : public ::testing::TestWithParam<Ending> {
  protected:
   static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 };
 
-TEST_P(ExportFinishedOnShutdown, TheMovieHoldsEveryPictureHandedOver) {
+TEST_P(ExportAtShutdown, IsFinishedOnlyWhenTheClientAsksToClose) {
   qvtest::ScopedRuntimeDir runtime;
   const std::string out = runtime.path() + "/export.mp4";
   (void)qvtest::FixturePath(qvtest::FixtureId::WithSound);  // made before forking
@@ -100,17 +102,21 @@ TEST_P(ExportFinishedOnShutdown, TheMovieHoldsEveryPictureHandedOver) {
     EXPECT_EQ(qvtest::WaitChild(client, 60000), 0);
   }
 
-  const mstest::DecodedMovie d = mstest::DecodeMovie(out);
-  ASSERT_TRUE(d.opened) << "no complete movie";
-  EXPECT_EQ(d.frames, kSteps);
-  EXPECT_EQ(d.width, kW);
-  EXPECT_TRUE(d.hasSound);
-  EXPECT_EQ(mstest::FirstCameraModel(out), "ORVEL ZEPTIX TR540");
-  EXPECT_EQ(mstest::ExifSphericalTags(out), "equirectangular TRUE");
+  if (ending == Ending::CloseRequest) {
+    const mstest::DecodedMovie d = mstest::DecodeMovie(out);
+    ASSERT_TRUE(d.opened) << "no complete movie";
+    EXPECT_EQ(d.frames, kSteps);
+    EXPECT_EQ(d.width, kW);
+    EXPECT_TRUE(d.hasSound);
+    EXPECT_EQ(mstest::FirstCameraModel(out), "ORVEL ZEPTIX TR540");
+    EXPECT_EQ(mstest::ExifSphericalTags(out), "equirectangular TRUE");
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(out)) << "a cut-short movie took the output's name";
+  }
   mstest::ExpectNothingLeftBehind(runtime.path(), client);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEnding, ExportFinishedOnShutdown,
+INSTANTIATE_TEST_SUITE_P(EveryEnding, ExportAtShutdown,
                          ::testing::Values(Ending::CloseRequest, Ending::ClientEndsClosed, Ending::ClientKilled),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                            switch (info.param) {
