@@ -306,10 +306,8 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_MEDIA_OPENED: OnMediaOpened(msg.block.Get(), reinterpret_cast<const void*>(msg.wParam)); break;
     case WM_APP_REQUEST_FRAME: RequestFrame(HighWord(msg.lParam), LowWord(msg.lParam)); break;
     case WM_APP_FRAME_READY:
-      // The colour-matched second drawing is for the picture that stays. While
-      // a drag goes on, the next answer's pictures would wait behind it; the
-      // drag's last picture, which no newer request follows, still gets it.
-      if (!OnFrameReady(reinterpret_cast<const void*>(msg.wParam))) PostMatchColourRender();
+      OnFrameReady(reinterpret_cast<const void*>(msg.wParam));
+      PostMatchColourRender();
       break;
     case WM_APP_SEEK_START_MARK:
     case WM_APP_SEEK_END_MARK:

@@ -111,7 +111,8 @@ class CMainFrame : public QWidget,
   void OnMediaOpened(const void* reply, const void* view);
   void RequestFrame(uint16_t position, uint16_t range);
   // Hands the answer's pictures over and sends a remembered request; true
-  // when it sent one (a newer picture follows this one).
+  // when it sent one (a newer picture follows this one, and this one is
+  // drawn only by the colour-matched drawing the answer's handler asks for).
   bool OnFrameReady(const void* view);
   void OnCutMarkMoved(bool start, uint16_t position, uint16_t range);
   void OnAudioSyncRequest();

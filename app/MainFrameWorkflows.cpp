@@ -185,13 +185,18 @@ void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
 bool CMainFrame::OnFrameReady(const void* view) {
   requestInFlight = 0;
   if (!SendFrameBuffers(view)) return false;
-  PostRender();
-  if (pendingPosition == -1 || pendingRange == -1) return false;
-  const bool sent = platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
-                                                    MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
-  pendingPosition = -1;
-  pendingRange = -1;
-  return sent;
+  bool followed = false;
+  if (pendingPosition != -1 && pendingRange != -1) {
+    followed = platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
+                                               MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
+    pendingPosition = -1;
+    pendingRange = -1;
+  }
+  // A picture that a newer one follows is drawn once, by the colour-matched
+  // drawing that comes after this: while a drag goes on, the next answer's
+  // pictures no longer wait behind a second drawing of this one.
+  if (!followed) PostRender();
+  return followed;
 }
 
 void CMainFrame::OnCutMarkMoved(bool start, uint16_t position, uint16_t range) {

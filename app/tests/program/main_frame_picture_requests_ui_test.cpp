@@ -1,7 +1,8 @@
 // The main frame's picture requests while the seek bar is dragged: at most one
 // in flight, the newest position remembered meanwhile and sent when the answer
-// comes, each answer drawn, and the colour-matched second drawing only for an
-// answer that no newer request follows, so the drag's last position gets it.
+// comes, each answer drawn colour-matched, and the plain first drawing only for
+// an answer that no newer request follows: a drag's passing pictures are drawn
+// once, its last one as every single seek is.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ struct Body {
   }
 };
 
-// The drawings asked of the render thread, as letters: R a drawing, M the
+// The drawings asked of the render thread, as letters: R a drawing, M a
 // colour-matched one.
 class Drawings {
  public:
@@ -61,7 +62,7 @@ void Settle() {
   for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents();
 }
 
-TEST(MainFramePictureRequests, EveryAnswerIsDrawnAndTheLastOneColourMatched) {
+TEST(MainFramePictureRequests, EveryAnswerIsDrawnColourMatchedAndPassingOnesOnlyOnce) {
   // Steps: a number is a seek-bar position the panel forwards; 'A' an answer
   // with pictures; 'E' an answer without the body block.
   struct Case {
@@ -72,12 +73,12 @@ TEST(MainFramePictureRequests, EveryAnswerIsDrawnAndTheLastOneColourMatched) {
     int pendingAfter;
   } cases[] = {
       {"one click", {"10", "A"}, {10}, "RM", -1},
-      {"a drag: the newest of the positions made meanwhile follows", {"10", "11", "12", "A", "A"}, {10, 12}, "RRM", -1},
-      {"a longer drag", {"10", "11", "A", "12", "13", "A", "A"}, {10, 11, 13}, "RRRM", -1},
-      {"a position made while the last answer is drawn", {"10", "11", "A", "A", "20", "A"}, {10, 11, 20}, "RRMRM", -1},
+      {"a drag: the newest of the positions made meanwhile follows", {"10", "11", "12", "A", "A"}, {10, 12}, "MRM", -1},
+      {"a longer drag", {"10", "11", "A", "12", "13", "A", "A"}, {10, 11, 13}, "MMRM", -1},
+      {"a position made while the last answer is drawn", {"10", "11", "A", "A", "20", "A"}, {10, 11, 20}, "MRMRM", -1},
       // Nothing drawn: the remembered position waits for the next answer that draws.
       {"an answer without pictures", {"10", "11", "E"}, {10}, "M", 11},
-      {"then one with them", {"10", "11", "E", "A", "A"}, {10, 11}, "MRRM", -1},
+      {"then one with them", {"10", "11", "E", "A", "A"}, {10, 11}, "MMRM", -1},
   };
   qvtest::InitAppResources();
   for (const Case& c : cases) {
