@@ -110,7 +110,10 @@ class CMainFrame : public QWidget,
   void OnOpenSources();
   void OnMediaOpened(const void* reply, const void* view);
   void RequestFrame(uint16_t position, uint16_t range);
-  void OnFrameReady(const void* view);
+  // Hands the answer's pictures over and sends a remembered request; true
+  // when it sent one (a newer picture follows this one, and this one is
+  // drawn only by the colour-matched drawing the answer's handler asks for).
+  bool OnFrameReady(const void* view);
   void OnCutMarkMoved(bool start, uint16_t position, uint16_t range);
   void OnAudioSyncRequest();
   void OnSyncResult(const AudioSyncResult& result);

@@ -182,16 +182,21 @@ void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
   }
 }
 
-void CMainFrame::OnFrameReady(const void* view) {
+bool CMainFrame::OnFrameReady(const void* view) {
   requestInFlight = 0;
-  if (!SendFrameBuffers(view)) return;
-  PostRender();
+  if (!SendFrameBuffers(view)) return false;
+  bool followed = false;
   if (pendingPosition != -1 && pendingRange != -1) {
-    platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
-                                    MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
+    followed = platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
+                                               MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
     pendingPosition = -1;
     pendingRange = -1;
   }
+  // A picture that a newer one follows is drawn once, by the colour-matched
+  // drawing that comes after this: while a drag goes on, the next answer's
+  // pictures no longer wait behind a second drawing of this one.
+  if (!followed) PostRender();
+  return followed;
 }
 
 void CMainFrame::OnCutMarkMoved(bool start, uint16_t position, uint16_t range) {
