@@ -11,6 +11,7 @@
 #include "platform/ui/tests/support/UiTestKit.h"
 
 using namespace platform::ui;
+using platform::ui::test::Pump;
 using platform::ui::test::RecorderWindow;
 using platform::ui::test::RunUntil;
 using platform::ui::test::TestApp;
@@ -67,7 +68,7 @@ TEST_F(WindowMessages, QueuedMessagesOfAWindowThatGoesAreFreed) {
   EXPECT_EQ(liveBlocks, 5);
   r.reset();
   EXPECT_EQ(liveBlocks, 0);
-  QCoreApplication::sendPostedEvents();  // nothing left to deliver to the dead window
+  Pump();  // nothing left to deliver to the dead window
 }
 
 TEST_F(WindowMessages, BlockIsFreedAfterHandlingUnlessTaken) {
@@ -121,7 +122,7 @@ TEST_F(WindowMessages, WindowGoingWhileAnotherThreadPostsLeaksNothing) {
   r.reset();
   stop = true;
   poster.join();
-  QCoreApplication::sendPostedEvents();
+  Pump();
   EXPECT_EQ(liveBlocks, 0);
 }
 
