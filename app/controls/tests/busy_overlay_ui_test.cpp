@@ -32,7 +32,7 @@ TEST(BusyOverlay, TimerAdvancesEveryHundredMilliseconds) {
   ASSERT_TRUE(overlay.Create(window.rect(), &window));
   QElapsedTimer clock;
   clock.start();
-  while (overlay.FrameIndex() < 2 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  RunUntil([&] { return overlay.FrameIndex() >= 2; }, 5000);
   EXPECT_GE(overlay.FrameIndex(), 2);
   EXPECT_GE(clock.elapsed(), 150);
 }

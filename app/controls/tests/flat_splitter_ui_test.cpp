@@ -24,12 +24,7 @@ class FlatSplitterTest : public ControlsTest {
     return cur;
   }
   // Drags the bar from its middle to x.
-  void Drag(int x) {
-    const int from = LeftWidth() + 3;
-    Press(&split, {from, 100});
-    Move(&split, {x, 100});
-    Release(&split, {x, 100});
-  }
+  void Drag(int x) { platform::ui::test::Drag(&split, {LeftWidth() + 3, 100}, {x, 100}, 1); }
 
   QWidget host;
   CFlatSplitterWnd split;
@@ -71,9 +66,7 @@ TEST_F(FlatSplitterTest, WithoutTrackingTheBarDoesNotMove) {
 }
 
 TEST_F(FlatSplitterTest, PressOffTheBarStartsNothing) {
-  Press(&split, {100, 100});
-  Move(&split, {500, 100});
-  Release(&split, {500, 100});
+  platform::ui::test::Drag(&split, {100, 100}, {500, 100}, 1);
   EXPECT_EQ(LeftWidth(), 300);
 }
 

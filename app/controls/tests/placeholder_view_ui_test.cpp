@@ -5,7 +5,6 @@
 #include "app/controls/PlaceHolder.h"
 #include "app/controls/tests/support/ControlsTestEnv.h"
 #include "platform/gpu/GpuTarget.h"
-#include "platform/ui/tests/support/TestApp.h"
 
 using namespace controls;
 using namespace controls::test;
@@ -84,7 +83,7 @@ TEST_F(PlaceHolderTest, APresentedPictureRepaintsWithoutAskingForAnother) {
   // Presented from another thread, as the render thread does.
   std::thread presenter([id = view.ViewHandle()] { platform::DeliverToView(id, Picture(64, 36, 10, 200, 30)); });
   presenter.join();
-  ASSERT_TRUE(platform::ui::test::ProcessEventsUntil([&] { return !view.LastPicture().isNull(); }));
+  ASSERT_TRUE(RunUntil([&] { return !view.LastPicture().isNull(); }, 5000));
   Pump();
 
   EXPECT_GT(view.paints, paintsBefore) << "the new picture is painted";

@@ -26,12 +26,7 @@ class SeekBarTest : public ControlsTest {
     bar.SetRange(0, 100);
   }
   // What was posted since the last call.
-  std::vector<RecordingWindow::Posted> Posts() {
-    Pump();
-    auto out = std::move(window.posted);
-    window.posted.clear();
-    return out;
-  }
+  std::vector<RecordingWindow::Posted> Posts() { return window.Take(); }
 
   RecordingWindow window;
   CSeekBar bar;
@@ -86,7 +81,10 @@ TEST_F(SeekBarTest, ThumbEdgesGrabAndADragPostsEachChangeOnce) {
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].lParam, CSeekBar::PackValue(100, 60));
   EXPECT_EQ(posts[1].lParam, CSeekBar::PackValue(100, 100));
-  Move(&bar, {20, 20});  // after the release nothing is dragged
+  // After the release nothing is dragged, not even by a drag begun elsewhere.
+  Press(&window, {300, 200});
+  Move(&bar, {20, 20});
+  Release(&window, {300, 200});
   EXPECT_TRUE(Posts().empty());
   EXPECT_EQ(bar.GetPos(), 100);
 }

@@ -3,6 +3,7 @@
 // are ignored, OK waits for pending ones); 2:1 movies, drops and browsing.
 #include <gtest/gtest.h>
 
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>

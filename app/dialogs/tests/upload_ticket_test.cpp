@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "app/dialogs/UploadTicket.h"
+#include "tests/PollUntil.h"
 #include "tests/ScopedRuntimeDir.h"
 
 namespace fs = std::filesystem;
@@ -126,7 +125,7 @@ class Uploader : public ::testing::Test {
 
   std::string WaitArgs() {
     const std::string path = upload::UploaderPath(folder) + ".args";
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qvtest::PollUntil([&] { return fs::exists(path); }, 5000);
     return ReadAll(path);
   }
 

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +19,13 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/os/Process.h"
 #include "platform/os/UniqueFd.h"
 #include "support/DesktopEntry.h"
+#include "tests/PollUntil.h"
 #include "tests/ScopedRuntimeDir.h"
 #include "tests/TestEnv.h"
 
@@ -135,16 +134,6 @@ class OpenWatch {
   std::set<std::string> seen_;
 };
 
-template <class F>
-bool Within(int timeoutMs, F&& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 class InstalledProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -223,11 +212,13 @@ TEST_F(InstalledProgram, StartsFromItsEntryWithItsOwnServerAndEffectFileAndEndsO
   // Up once it has written its settings, which it does after showing its window.
   const fs::path settings = home / ".config/Corvenna/Quorvan.ini";
   pid_t server = 0;
-  const bool up = Within(60000, [&] {
-    if (!program->IsAlive()) return true;
-    if (!server) server = ChildOf(pid);
-    return server && fs::exists(settings) && opens.Opened("vudazuz.dat");
-  });
+  const bool up = qvtest::PollUntil(
+      [&] {
+        if (!program->IsAlive()) return true;
+        if (!server) server = ChildOf(pid);
+        return server && fs::exists(settings) && opens.Opened("vudazuz.dat");
+      },
+      60000, 50);
   EXPECT_TRUE(up && program->IsAlive()) << "the program did not come up";
   EXPECT_EQ(Exe(pid), programs / "Quorvan");
   EXPECT_EQ(Exe(server), programs / "QVFrmServer");
@@ -240,7 +231,7 @@ TEST_F(InstalledProgram, StartsFromItsEntryWithItsOwnServerAndEffectFileAndEndsO
   ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(server == 0 || Within(10000, [&] { return !platform::ProcessExists(server); }))
+  EXPECT_TRUE(server == 0 || qvtest::PollUntil([&] { return !platform::ProcessExists(server); }, 10000, 50))
       << "the server outlived the program";
 }
 

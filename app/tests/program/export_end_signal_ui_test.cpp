@@ -18,6 +18,7 @@
 #include "app/res/ResourceIds.h"
 #include "app/tests/program/support/ExportFixture.h"
 #include "platform/os/Process.h"
+#include "tests/PollUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ TEST(ExportEndSignal, EndsTheProgramAsClosingItsWindowDoes) {
     ::unsetenv(kChildDirVar);
     ASSERT_TRUE(child);
     const auto running = dir + "/running";
-    for (int i = 0; i < 1200 && !fs::exists(running) && child->IsAlive(); ++i) ::usleep(100000);
+    qvtest::PollUntil([&] { return fs::exists(running) || !child->IsAlive(); }, 120000, 100);
     ASSERT_TRUE(fs::exists(running)) << "the child's export never got under way";
     int serverPid = 0;
     std::ifstream(running) >> serverPid;

@@ -112,7 +112,8 @@ TEST_F(ExportFlow, AFailedExportIsReportedAndNeverUploaded) {
   ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning() && !boxes.shown.empty(); }, 20000));
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, platform::ui::LoadString(IDS_EXPORT_FAILED).arg(QString::fromStdString(out)));
-  qvtest::RunUntil([&] { return false; }, 300);
+  // An uploader started by mistake would write its arguments by now.
+  qvtest::RunFor(300);
   EXPECT_FALSE(fs::exists(argsFile));
   EXPECT_FALSE(fs::exists(out));
 }

@@ -87,7 +87,7 @@ TEST(MainFramePipeEvents, EachEventBecomesItsMessage) {
 
   frame.blockBytes = 0;
   ASSERT_TRUE(qvtest::RunUntil([&] { return frame.seen.size() >= 3; }, 5000));
-  qvtest::RunUntil([] { return false; }, 100);  // nothing more arrives
+  qvtest::Pump();  // the events were posted above: all of them have arrived now
   ASSERT_EQ(frame.seen.size(), 3u);
   EXPECT_EQ(frame.seen[0].id, WM_APP_SERVER_STATUS);
   EXPECT_EQ(intptr_t(frame.seen[0].wParam), -1);

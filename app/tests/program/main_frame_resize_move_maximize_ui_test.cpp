@@ -21,6 +21,7 @@
 
 namespace {
 
+using qvtest::RunFor;
 using qvtest::RunUntil;
 
 bool WithWindowManager() {
@@ -56,10 +57,6 @@ class WindowFrame : public ::testing::Test {
   }
   void TearDown() override { s.Stop(); }
 
-  void Pump(int ms) {
-    RunUntil([] { return false; }, ms);
-  }
-
   void PlaceAt(const QRect& r) {
     frame->setGeometry(r);
     ASSERT_TRUE(RunUntil([&] { return frame->geometry() == r; }, 5000)) << "placed at " << Text(frame->geometry());
@@ -69,7 +66,7 @@ class WindowFrame : public ::testing::Test {
   // as a late move of the window manager would show.
   bool SettlesAt(const QRect& r) {
     if (!RunUntil([&] { return frame->geometry() == r; }, 5000)) return false;
-    Pump(200);
+    RunFor(200);
     return frame->geometry() == r;
   }
 
@@ -87,15 +84,15 @@ class WindowFrame : public ::testing::Test {
   // taken over a move or resize before the pointer goes on).
   void PressDragRelease(QPoint from, const std::vector<QPoint>& path) {
     ASSERT_TRUE(qvtest::Xdo({"mousemove", N(from.x()), N(from.y())}));
-    Pump(150);
+    RunFor(150);
     ASSERT_TRUE(qvtest::Xdo({"mousedown", "1"}));
-    Pump(300);
+    RunFor(300);
     for (const QPoint& p : path) {
       ASSERT_TRUE(qvtest::Xdo({"mousemove", N(p.x()), N(p.y())}));
-      Pump(150);
+      RunFor(150);
     }
     ASSERT_TRUE(qvtest::Xdo({"mouseup", "1"}));
-    Pump(300);
+    RunFor(300);
   }
 
   // Drags from `from` by `delta` in four steps.
@@ -107,15 +104,15 @@ class WindowFrame : public ::testing::Test {
 
   void Click(QPoint at, int count) {
     ASSERT_TRUE(qvtest::Xdo({"mousemove", N(at.x()), N(at.y())}));
-    Pump(150);
+    RunFor(150);
     ASSERT_TRUE(qvtest::Xdo({"click", "--repeat", N(count), "--delay", "60", "1"}));
-    Pump(300);
+    RunFor(300);
   }
 
   // A double-click whose pointer shakes by a pixel or two.
   void ShakyDoubleClick(QPoint at) {
     ASSERT_TRUE(qvtest::Xdo({"mousemove", N(at.x()), N(at.y())}));
-    Pump(150);
+    RunFor(150);
     ASSERT_TRUE(qvtest::Xdo({"mousedown",
                              "1",
                              "sleep",
@@ -142,7 +139,7 @@ class WindowFrame : public ::testing::Test {
                              "0.03",
                              "mouseup",
                              "1"}));
-    Pump(300);
+    RunFor(300);
   }
 
   // Where InitialGeometry puts the window on this screen.

@@ -34,7 +34,7 @@ TEST(ViewModePlayback, PlayMovesTheTimelineAndTheSphereView) {
   ASSERT_TRUE(panel.playButton.isVisible());
   EXPECT_FALSE(panel.pauseButton.isVisible());
   ASSERT_TRUE(RunUntil([&] { return !s.Preview().LastPicture().isNull(); }, 10000));
-  RunUntil([] { return false; }, 500);
+  ASSERT_TRUE(s.Settle());
   const QImage still = s.Preview().LastPicture().copy();
   const int startPos = panel.seekBar.GetPos();
 

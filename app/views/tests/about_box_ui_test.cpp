@@ -58,14 +58,7 @@ TEST_F(AboutBox, EscapeAndTheCloseButtonCancel) {
   }
   {
     CAboutDlg dlg;
-    QTimer::singleShot(0, &dlg, [&] {
-      QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 9), dlg.closeButton.mapToGlobal(QPointF(20, 9)),
-                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 9), dlg.closeButton.mapToGlobal(QPointF(20, 9)),
-                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(&dlg.closeButton, &press);
-      QCoreApplication::sendEvent(&dlg.closeButton, &release);
-    });
+    QTimer::singleShot(0, &dlg, [&] { Click(&dlg.closeButton, {20, 9}); });
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
   }
 }

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/AppMessages.h"
@@ -128,23 +127,9 @@ TEST_F(CaptionMenu, WindowButtonsActOnTheTopLevelWindow) {
   views::SetExportRunningQuery([] { return true; });
   view->HandleCommand(IDC_CAPTION_MAXIMIZE, 0);
   EXPECT_FALSE(frame.isMaximized()) << "no maximising during an export";
-  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(400, 10), view->mapToGlobal(QPointF(400, 10)), Qt::LeftButton,
-                  Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(view, &dbl);
+  platform::ui::test::DoubleClick(view, {400, 10});
   EXPECT_TRUE(frame.isMaximized()) << "a double-click still does";
   views::SetExportRunningQuery({});
-}
-
-// Presses the view at `at`, moves the pointer by `delta` in steps and lets go.
-void DragView(CMenuView* view, QPoint at, QPoint delta) {
-  const QPoint global = view->mapToGlobal(at);
-  auto send = [&](QEvent::Type type, QPoint g, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(view->mapFromGlobal(g)), QPointF(g), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &e);
-  };
-  send(QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton);
-  for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, global + delta * i / 4, Qt::NoButton, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, global + delta, Qt::LeftButton, Qt::NoButton);
 }
 
 TEST_F(CaptionMenu, OnlyTheTitleBandMovesTheWindow) {
@@ -167,7 +152,7 @@ TEST_F(CaptionMenu, OnlyTheTitleBandMovesTheWindow) {
   };
   for (const Case& c : cases) {
     frame.move(100, 100);
-    DragView(view, c.at, c.delta);
+    DragOnScreen(view, c.at, c.delta);
     EXPECT_EQ(frame.pos(), c.moves ? QPoint(100, 100) + c.delta : QPoint(100, 100)) << c.name;
   }
 }

@@ -2,7 +2,6 @@
 // renderer, its file names and its look.
 #include <gtest/gtest.h>
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/AppMessages.h"
@@ -20,14 +19,6 @@ class SourcePanel : public ::testing::Test {
   AppInit init;
   MainWindowRecorder main;
 };
-
-void Click(QWidget& w) {
-  const QPointF at(w.width() / 2.0, w.height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&w, &press);
-  QCoreApplication::sendEvent(&w, &release);
-}
 
 TEST_F(SourcePanel, StartsWithAudioSyncGreyedAndNoPanelToggle) {
   CLeftView view;
@@ -49,7 +40,7 @@ TEST_F(SourcePanel, AudioSyncClickPostsToTheMainWindow) {
   CLeftView view;
   view.resize(400, 600);
   view.EnableControls(true);
-  Click(view.syncButton);
+  Click(&view.syncButton);
   const auto posted = main.Take();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].id, WM_APP_AUDIO_SYNC);
@@ -61,11 +52,11 @@ TEST_F(SourcePanel, PanelToggleAlternatesAndPostsItsState) {
   CLeftView view;
   view.resize(400, 600);
   view.EnableControls(true);
-  Click(view.maximizeButton);
+  Click(&view.maximizeButton);
   EXPECT_TRUE(view.panelMaximized);
   EXPECT_TRUE(view.maximizeButton.isHidden());
   EXPECT_FALSE(view.restoreButton.isHidden());
-  Click(view.restoreButton);
+  Click(&view.restoreButton);
   EXPECT_FALSE(view.panelMaximized);
   EXPECT_FALSE(view.maximizeButton.isHidden());
   const auto posted = main.Take();

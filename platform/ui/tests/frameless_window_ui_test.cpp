@@ -10,7 +10,7 @@
 
 #include "platform/ui/FramelessWindow.h"
 #include "platform/ui/WindowState.h"
-#include "platform/ui/tests/support/TestApp.h"
+#include "platform/ui/tests/support/UiTestKit.h"
 
 using namespace platform::ui;
 
@@ -74,12 +74,7 @@ class FramelessEdges : public ::testing::Test {
 
   // Presses the window at `at` (window coordinates), drags by `delta` in
   // steps and lets go; the events go to the covering child, as a user's do.
-  void DragEdge(QPoint at, QPoint delta) {
-    const QPoint pressGlobal = window.mapToGlobal(at);
-    QTest::mousePress(&cover, Qt::LeftButton, Qt::NoModifier, at);
-    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&cover, cover.mapFromGlobal(pressGlobal + delta * i / 4));
-    QTest::mouseRelease(&cover, Qt::LeftButton, Qt::NoModifier, cover.mapFromGlobal(pressGlobal + delta));
-  }
+  void DragEdge(QPoint at, QPoint delta) { platform::ui::test::DragOnScreen(&cover, at, delta, 4); }
 
   static constexpr QRect kStart{100, 100, 400, 300};
   QApplication& app = platform::ui::test::TestApp();  // before the widgets

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/ui/WindowMessages.h"
-#include "platform/ui/tests/support/TestApp.h"
+#include "platform/ui/tests/support/UiTestKit.h"
 
 using namespace platform::ui;
-using platform::ui::test::ProcessEventsUntil;
+using platform::ui::test::Pump;
+using platform::ui::test::RecorderWindow;
+using platform::ui::test::RunUntil;
 using platform::ui::test::TestApp;
 
 namespace {
@@ -26,18 +28,17 @@ struct CountedBlock {
 
 MessageBlock Counted(int v) { return MessageBlock::Own(std::make_unique<CountedBlock>(v)); }
 
-class Receiver : public QWidget, public MessageTarget {
+// Keeps what reaches it, and the blocks too once told to.
+class Receiver : public RecorderWindow<> {
  public:
-  Receiver() : MessageTarget(this) {}
-  void OnAppMessage(AppMessage& msg) override {
-    ids.push_back(msg.id);
-    params.push_back(msg.wParam);
-    if (takeBlocks) taken.push_back(msg.block.Take<CountedBlock>());
-  }
-  std::vector<uint32_t> ids;
-  std::vector<uintptr_t> params;
   bool takeBlocks = false;
   std::vector<std::unique_ptr<CountedBlock>> taken;
+
+ protected:
+  Posted Record(AppMessage& msg) override {
+    if (takeBlocks) taken.push_back(msg.block.Take<CountedBlock>());
+    return RecorderWindow::Record(msg);
+  }
 };
 
 class WindowMessages : public ::testing::Test {
@@ -67,19 +68,19 @@ TEST_F(WindowMessages, QueuedMessagesOfAWindowThatGoesAreFreed) {
   EXPECT_EQ(liveBlocks, 5);
   r.reset();
   EXPECT_EQ(liveBlocks, 0);
-  QCoreApplication::sendPostedEvents();  // nothing left to deliver to the dead window
+  Pump();  // nothing left to deliver to the dead window
 }
 
 TEST_F(WindowMessages, BlockIsFreedAfterHandlingUnlessTaken) {
   Receiver r;
   ASSERT_TRUE(PostWindowMessage(r.Id(), 0x8006, 7, 9, Counted(1)));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return r.ids.size() == 1; }));
-  EXPECT_EQ(r.params[0], 7u);
+  ASSERT_TRUE(RunUntil([&] { return r.posted.size() == 1; }, 5000));
+  EXPECT_EQ(r.posted[0].wParam, 7u);
   EXPECT_EQ(liveBlocks, 0);
 
   r.takeBlocks = true;
   ASSERT_TRUE(PostWindowMessage(r.Id(), 0x8006, 0, 0, Counted(42)));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return r.ids.size() == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return r.posted.size() == 2; }, 5000));
   ASSERT_EQ(r.taken.size(), 1u);
   ASSERT_NE(r.taken[0], nullptr);
   EXPECT_EQ(r.taken[0]->value, 42);
@@ -105,8 +106,8 @@ TEST_F(WindowMessages, PostsFromAnotherThreadArriveInOrder) {
     for (int i = 0; i < kCount; ++i) PostWindowMessage(id, 0x8008, i, 0, Counted(i));
   });
   poster.join();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return r.params.size() == kCount; }));
-  for (int i = 0; i < kCount; ++i) ASSERT_EQ(r.params[i], uintptr_t(i));
+  ASSERT_TRUE(RunUntil([&] { return r.posted.size() == kCount; }, 5000));
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(r.posted[i].wParam, uintptr_t(i));
   EXPECT_EQ(liveBlocks, 0);
 }
 
@@ -117,11 +118,11 @@ TEST_F(WindowMessages, WindowGoingWhileAnotherThreadPostsLeaksNothing) {
   std::thread poster([&] {
     while (!stop) PostWindowMessage(id, 0x8008, 0, 0, Counted(0));
   });
-  ProcessEventsUntil([&] { return r->ids.size() > 20; });
+  RunUntil([&] { return r->posted.size() > 20; }, 5000);
   r.reset();
   stop = true;
   poster.join();
-  QCoreApplication::sendPostedEvents();
+  Pump();
   EXPECT_EQ(liveBlocks, 0);
 }
 

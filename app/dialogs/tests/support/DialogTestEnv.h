@@ -1,10 +1,9 @@
 // What the dialog tests share: the application with the program's pictures,
-// strings and fonts, a stand-in main window that keeps what is posted to it,
-// and a recorder of render commands that copies out the lens-offset records.
+// strings and fonts, the user-interface test kit, a stand-in main window that
+// keeps what is posted to it, and a recorder of render commands that copies
+// out the lens-offset records.
 #pragma once
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -21,39 +20,27 @@
 
 namespace dialogs::test {
 
+using platform::ui::test::Click;
+using platform::ui::test::Pump;
 using views::test::AppInit;
 
-inline void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-}
+// What a dialog posts to the main window, with the effect settings the
+// effect dialog hands over when it closes.
+struct DialogPost : platform::ui::test::PostedMessage {
+  std::optional<EffectSettings> effect;
+};
 
 // Registers itself as the main window and keeps what reaches it.
-class MainWindow : public QWidget, public platform::ui::MessageTarget {
+class MainWindow : public platform::ui::test::RecorderWindow<DialogPost> {
  public:
-  struct Posted {
-    uint32_t id;
-    uintptr_t wParam;
-    uintptr_t lParam;
-    std::optional<EffectSettings> effect;
-  };
-  MainWindow() : MessageTarget(this) {
-    setGeometry(100, 100, 800, 600);
-    platform::ui::SetMainWindowId(Id());
-  }
-  ~MainWindow() override { platform::ui::SetMainWindowId(0); }
-  void OnAppMessage(platform::ui::AppMessage& msg) override {
-    Posted p{msg.id, msg.wParam, msg.lParam, std::nullopt};
+  MainWindow() : RecorderWindow(platform::ui::test::RecorderRole::MainWindow) { setGeometry(100, 100, 800, 600); }
+
+ protected:
+  DialogPost Record(platform::ui::AppMessage& msg) override {
+    DialogPost p = RecorderWindow::Record(msg);
     if (msg.id == WM_APP_EFFECT_CLOSED && msg.block.Get()) p.effect = *msg.block.Take<EffectSettings>();
-    posted.push_back(p);
+    return p;
   }
-  std::vector<Posted> Take() {
-    Pump();
-    return std::exchange(posted, {});
-  }
-  std::vector<Posted> posted;
 };
 
 // One render command as the render thread would see it; RC_SET_LENS_OFFSET's
@@ -126,15 +113,6 @@ inline void PrintTo(const Command& c, std::ostream* os) {
 inline void SliderMoved(platform::ui::MessageTarget& dialog, int id, uint16_t position, uint16_t rangeMax) {
   platform::ui::PostWindowMessage(dialog.Id(), WM_APP_SEEK, uintptr_t(id), MakeLong(rangeMax, position));
   Pump();
-}
-
-inline void Click(QWidget* w, QPoint pos) {
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &release);
 }
 
 }  // namespace dialogs::test

@@ -32,10 +32,13 @@ std::string Folder() {
 
 // The part of the screen the program's windows cover, once painted.
 QImage GrabScreen() {
-  RunUntil([] { return false; }, 400);
   QRect covered;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible()) covered |= w->frameGeometry();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->metaObject()->className();
+    covered |= w->frameGeometry();
+  }
+  qvtest::Pump();  // the repaints the exposures asked for
   QScreen* screen = QGuiApplication::primaryScreen();
   covered &= screen->geometry();
   return screen->grabWindow(0).toImage().copy(covered);

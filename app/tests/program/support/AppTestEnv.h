@@ -1,10 +1,8 @@
-// What a test of the whole program needs: one QApplication (offscreen), the
-// pictures and strings, a private profile and documents folder, a private
-// runtime folder, and message boxes that answer by script.
+// What a test of the whole program needs: one QApplication (offscreen) and the
+// user-interface test kit, the pictures and strings, a private profile and
+// documents folder, a private runtime folder, and message boxes that answer by
+// script.
 #pragma once
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +11,14 @@
 #include "app/res/Resources.h"
 #include "app/res/StringTableData.h"
 #include "platform/ui/StringTable.h"
-#include "platform/ui/tests/support/TestApp.h"
+#include "platform/ui/tests/support/UiTestKit.h"
 #include "tests/ScopedRuntimeDir.h"
 
 namespace qvtest {
+
+using platform::ui::test::Pump;
+using platform::ui::test::RunFor;
+using platform::ui::test::RunUntil;
 
 // HOME and XDG_CONFIG_HOME in a fresh folder for the object's life.
 class ScopedHome {
@@ -59,18 +61,6 @@ inline void InitAppResources() {
   platform::ui::test::TestApp();
   QvInitResources();
   platform::ui::InstallStringTable(kQvStringTable, kQvStringCount);
-}
-
-// Runs events until done() or the time is up.
-template <class Pred>
-bool RunUntil(Pred done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents();
-  }
-  return done();
 }
 
 }  // namespace qvtest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <array>
@@ -59,7 +61,7 @@ class ProgramSession {
     if (!app) return;
     boxes.Answer(platform::ui::MbResult::No);
     frame->close();
-    RunUntil([] { return false; }, 100);
+    Pump();
     app.reset();
     frame = nullptr;
   }
@@ -119,27 +121,26 @@ class ProgramSession {
       return std::array<qint64, 3>{Preview().LastPicture().cacheKey(), Lens(0).LastPicture().cacheKey(),
                                    Lens(1).LastPicture().cacheKey()};
     };
-    QElapsedTimer total, quiet;
-    total.start();
+    const QDeadlineTimer deadline(timeoutMs);
+    QElapsedTimer quiet;
     quiet.start();
     auto last = keys();
-    while (total.elapsed() < timeoutMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto quietLongEnough = [&] {
       const auto now = keys();
       if (now != last || frame->requestInFlight) {
         last = now;
         quiet.restart();
-      } else if (quiet.elapsed() >= quietMs) {
-        // Quiet is not enough on a loaded machine: a render may still be
-        // queued. A command sent through the render thread returns once all
-        // before it have run; their pictures are then posted to this thread.
-        SendGetExpMode();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents();
-        if (keys() == last && !frame->requestInFlight) return true;
-        last = keys();
-        quiet.restart();
       }
+      return quiet.elapsed() >= quietMs;
+    };
+    while (RunUntil(quietLongEnough, int(deadline.remainingTime()))) {
+      // Quiet is not enough on a loaded machine: a render may still be
+      // queued. A command sent through the render thread returns once all
+      // before it have run; their pictures are then posted to this thread.
+      SendGetExpMode();
+      Pump();
+      if (keys() == last && !frame->requestInFlight) return true;
+      quiet.restart();
     }
     return false;
   }

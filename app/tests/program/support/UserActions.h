@@ -1,6 +1,6 @@
 // What a user does with the mouse, for tests that drive the whole program
-// through its widgets: clicks on buttons, drags on seek bars, menu choices and
-// steps inside modal dialogs (which run their own event loop, so the step is
+// through its widgets: clicks and drags (the test kit's), drags on seek bars,
+// menu choices and steps inside modal dialogs (which run their own event loop, so the step is
 // armed before the click that opens the dialog).
 #pragma once
 
@@ -20,23 +20,8 @@
 
 namespace qvtest {
 
-// A left click in the middle of the widget (or at `at`).
-inline void Click(QWidget* w, QPoint at = QPoint(-1, -1)) {
-  if (at == QPoint(-1, -1)) at = w->rect().center();
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// Press at `from`, move in `steps` equal steps to `to` (events delivered
-// between steps, as a real pointer gives them), release there.
-inline void Drag(QWidget* w, QPoint from, QPoint to, int steps = 8) {
-  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
-  for (int i = 1; i <= steps; ++i) {
-    const QPoint p = from + (to - from) * i / steps;
-    QTest::mouseMove(w, p);
-    QCoreApplication::processEvents();
-  }
-  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
-}
+using platform::ui::test::Click;
+using platform::ui::test::Drag;
 
 // The x of a seek-bar value: the first pixel the bar reads as that value.
 inline int SeekBarX(const controls::CSeekBar& bar, int value) {

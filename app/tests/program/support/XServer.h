@@ -11,16 +11,15 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/tests/program/support/AppTestEnv.h"
 #include "platform/os/Process.h"
+#include "tests/PollUntil.h"
 
 namespace qvtest {
 
@@ -76,9 +75,7 @@ class ScopedXServer {
       std::filesystem::remove(ready);
       wm_ = platform::Process::Spawn(
           "/bin/sh", {"-c", "exec '" + openbox + "' --sm-disable --startup 'touch " + ready + "' >/dev/null 2>&1"});
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (wm_ && !std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      PollUntil([&] { return !wm_ || std::filesystem::exists(ready); }, 20000, 20);
       std::filesystem::remove(ready);
       if (!wm_ || !wm_->IsAlive()) return Fail(why, "openbox did not start");
     }

@@ -1,6 +1,6 @@
 // What the view tests share: the application with the program's pictures,
-// strings and fonts, a stand-in main window that records what is posted to it,
-// a document, and a recorder of render commands.
+// strings and fonts, the user-interface test kit, a stand-in main window that
+// records what is posted to it, a document, and a recorder of render commands.
 #pragma once
 
 #include <QImage>
@@ -16,10 +16,14 @@
 #include "app/views/ProjectSource.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/WindowMessages.h"
-#include "platform/ui/tests/support/TestApp.h"
+#include "platform/ui/tests/support/UiTestKit.h"
 #include "renderer/RenderPosting.h"
 
 namespace views::test {
+
+using platform::ui::test::Click;
+using platform::ui::test::DragOnScreen;
+using platform::ui::test::Pump;
 
 inline void InitViewTestApp(platform::ui::Language language = platform::ui::Language::English) {
   platform::ui::test::TestApp();
@@ -39,25 +43,9 @@ struct AppInit {
 };
 
 // Registers itself as the application's main window and keeps what reaches it.
-class MainWindowRecorder : public QWidget, public platform::ui::MessageTarget {
+class MainWindowRecorder : public platform::ui::test::RecorderWindow<> {
  public:
-  struct Posted {
-    uint32_t id;
-    uintptr_t wParam;
-    uintptr_t lParam;
-  };
-  MainWindowRecorder() : MessageTarget(this) { platform::ui::SetMainWindowId(Id()); }
-  ~MainWindowRecorder() override { platform::ui::SetMainWindowId(0); }
-  void OnAppMessage(platform::ui::AppMessage& msg) override { posted.push_back({msg.id, msg.wParam, msg.lParam}); }
-  // Delivers what is queued and hands it over.
-  std::vector<Posted> Take() {
-    for (int i = 0; i < 5; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-    return std::exchange(posted, {});
-  }
-  std::vector<Posted> posted;
+  MainWindowRecorder() : RecorderWindow(platform::ui::test::RecorderRole::MainWindow) {}
 };
 
 class FakeDocument : public IProjectSource {

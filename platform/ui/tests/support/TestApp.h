@@ -13,14 +13,4 @@ inline QApplication& TestApp() {
   return *app;
 }
 
-// Runs posted events until `done` or about two seconds have passed.
-template <class Pred>
-bool ProcessEventsUntil(Pred done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents();
-  }
-  return done();
-}
-
 }  // namespace platform::ui::test
