@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 
 #include "protocol/Protocol.h"
 
@@ -51,6 +53,28 @@ struct ExportFrameData {
 
 // The PIPE_EV_CONNECT value carried in the data pointer.
 inline intptr_t PipeConnectResult(void* data) { return reinterpret_cast<intptr_t>(data); }
+
+namespace pipe_events_detail {
+template <unsigned Type>
+constexpr auto RecordOf() {
+  if constexpr (Type == PIPE_EV_MOVIE_INFO) return std::type_identity<MovieInfo>{};
+  if constexpr (Type == PIPE_EV_FILES_OPENED) return std::type_identity<FilesOpenedData>{};
+  if constexpr (Type == PIPE_EV_SEEK_COMPLETE) return std::type_identity<SeekCompleteData>{};
+  if constexpr (Type == PIPE_EV_EXPORT_STARTED || Type == PIPE_EV_EXPORT_FRAME)
+    return std::type_identity<ExportFrameData>{};
+  if constexpr (Type == PIPE_EV_AUDIO_SYNC) return std::type_identity<AudioSyncResult>{};
+}
+}  // namespace pipe_events_detail
+
+// The record an event of type Type carries; an event without one has no type here.
+template <unsigned Type>
+using PipeEventRecord = typename decltype(pipe_events_detail::RecordOf<Type>())::type;
+
+// A callback takes the data of an event of type Type as its record.
+template <unsigned Type>
+std::unique_ptr<PipeEventRecord<Type>> TakePipeEventData(void* data) {
+  return std::unique_ptr<PipeEventRecord<Type>>(static_cast<PipeEventRecord<Type>*>(data));
+}
 
 // Frees the record of an event (nothing for the types without one). A callback
 // calls it for every event it does not keep.

@@ -44,6 +44,23 @@ static_assert(offsetof(BodyFrameHeader, records[0]) == 8);
 static_assert(offsetof(BodyFrameHeader, records[1]) == 20);
 static_assert(offsetof(BodyFrameHeader, reserved1) == 32);
 
+// A mapped BodyFileMap as the main program reads it: the frame layout's header
+// and each movie's picture. Null when the block is not mapped.
+class BodyView {
+ public:
+  BodyView() = default;
+  explicit BodyView(const void* base) : base_(static_cast<const uint8_t*>(base)) {}
+
+  explicit operator bool() const { return base_ != nullptr; }
+  const void* Base() const { return base_; }
+  const BodyFrameHeader& Header() const { return *reinterpret_cast<const BodyFrameHeader*>(base_); }
+  // The first byte of a record's picture.
+  const uint8_t* Pixels(const BodyFrameRecord& record) const { return base_ + record.offset; }
+
+ private:
+  const uint8_t* base_ = nullptr;
+};
+
 // "QVFSBDYFM" and the main program's process id as eight upper-case hex digits.
 inline std::string MakeBodyFileMapName(uint32_t id) {
   char name[32];

@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/os/ThreadMessages.h"
+
 class QObject;
 
 namespace platform::ui {
@@ -13,8 +15,8 @@ namespace platform::ui {
 using WindowId = int;  // 0 = no window
 
 // A heap block a message carries; freed by its destructor unless the receiver
-// took it. The block remembers its type, so Take<T>() with another type gives
-// nothing instead of a wrong cast.
+// took it. The block remembers its type, so Get<T>() and Take<T>() with another
+// type give nothing instead of a wrong cast.
 class MessageBlock {
  public:
   MessageBlock() = default;
@@ -38,8 +40,25 @@ class MessageBlock {
     return b;
   }
 
+  // What a thread message's parameters own, freed by the drop hook its sender
+  // gave: the parameters stay readable, and the hook runs once when the block
+  // goes (after handling, or when the message cannot be delivered). No hook,
+  // no block.
+  static MessageBlock FreedBy(DropHook drop, const ThreadMessage& msg) {
+    return drop ? Own(std::make_unique<Hooked>(drop, msg)) : MessageBlock();
+  }
+
   void* Get() const { return ptr_; }
   explicit operator bool() const { return ptr_ != nullptr; }
+
+  // The receiver reads the block as its type; null for another type.
+  template <class T>
+  T* Get() const {
+    return type_ == TypeTag<T>() ? static_cast<T*>(ptr_) : nullptr;
+  }
+  // The bytes whatever the type, for a look at what a message carries; a
+  // handler reads the block with Get<T>().
+  const void* Bytes() const { return ptr_; }
 
   // The receiver takes ownership; null (and the block kept) for another type.
   template <class T>
@@ -60,6 +79,15 @@ class MessageBlock {
   }
 
  private:
+  struct Hooked {
+    Hooked(DropHook d, const ThreadMessage& m) : drop(d), msg(m) {}
+    Hooked(const Hooked&) = delete;
+    Hooked& operator=(const Hooked&) = delete;
+    ~Hooked() { drop(msg); }
+    DropHook drop;
+    ThreadMessage msg;
+  };
+
   template <class T>
   static const void* TypeTag() {
     static const char tag = 0;

@@ -98,6 +98,42 @@ TEST_F(WindowMessages, TakeWithTheWrongTypeGivesNothingAndKeepsTheBlock) {
   EXPECT_EQ(liveBlocks, 0);
 }
 
+TEST_F(WindowMessages, GetReadsTheBlockOnlyAsItsOwnType) {
+  MessageBlock b = Counted(4);
+  EXPECT_EQ(b.Get<int>(), nullptr);
+  ASSERT_NE(b.Get<CountedBlock>(), nullptr);
+  EXPECT_EQ(b.Get<CountedBlock>()->value, 4);
+  EXPECT_EQ(liveBlocks, 1) << "reading does not take";
+  EXPECT_EQ(MessageBlock().Get<CountedBlock>(), nullptr);
+}
+
+// A sender's drop hook: frees the CountedBlock its lParam names.
+void DropCounted(const platform::ThreadMessage& msg) { delete reinterpret_cast<CountedBlock*>(msg.lParam); }
+
+MessageBlock FreedByHook(uint32_t id, uintptr_t wParam, CountedBlock* payload) {
+  return MessageBlock::FreedBy(DropCounted, {id, wParam, reinterpret_cast<uintptr_t>(payload)});
+}
+
+TEST_F(WindowMessages, ADropHookFreesWhatTheParametersOwnOnceTheMessageGoes) {
+  Receiver r;
+  auto* handled = new CountedBlock(1);
+  ASSERT_TRUE(PostWindowMessage(r.Id(), 0x8006, 5, uintptr_t(handled), FreedByHook(0x8006, 5, handled)));
+  EXPECT_EQ(liveBlocks, 1) << "the payload lives while the message is queued";
+  ASSERT_TRUE(RunUntil([&] { return r.posted.size() == 1; }, 5000));
+  EXPECT_EQ(r.posted[0].wParam, 5u);
+  EXPECT_EQ(liveBlocks, 0) << "freed once handled";
+
+  WindowId gone;
+  {
+    Receiver g;
+    gone = g.Id();
+  }
+  EXPECT_FALSE(PostWindowMessage(gone, 0x8006, 0, 0, FreedByHook(0x8006, 0, new CountedBlock(2))));
+  EXPECT_EQ(liveBlocks, 0) << "freed at once when the window is gone";
+
+  EXPECT_FALSE(MessageBlock::FreedBy(nullptr, {0x8013, 1, 0})) << "nothing to free, no block";
+}
+
 TEST_F(WindowMessages, PostsFromAnotherThreadArriveInOrder) {
   Receiver r;
   constexpr int kCount = 500;
