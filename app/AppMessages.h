@@ -7,6 +7,7 @@
 #include "medialink/MediaOwner.h"
 
 #include "platform/os/Types.h"  // WM_APP
+#include "protocol/BodyFileMap.h"
 
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 // wParam: low 16 bits the command id, high 16 bits the notification code
@@ -52,3 +53,7 @@ static_assert(WM_APP_FRAME_READY == 0x8006 && WM_APP_PLAYBACK_NOTIFY == 0x8013);
 inline constexpr uintptr_t MakeLong(uint16_t low, uint16_t high) { return uintptr_t(low) | (uintptr_t(high) << 16); }
 inline constexpr uint16_t LowWord(uintptr_t v) { return uint16_t(v & 0xFFFF); }
 inline constexpr uint16_t HighWord(uintptr_t v) { return uint16_t((v >> 16) & 0xFFFF); }
+
+// WM_APP_MEDIA_OPENED and WM_APP_FRAME_READY carry the mapped BodyFileMap (not
+// owned) in wParam.
+inline BodyView BodyViewParam(uintptr_t wParam) { return BodyView(reinterpret_cast<const void*>(wParam)); }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <type_traits>
 
 #include "app/AppMessages.h"
 #include "app/DropChoice.h"
@@ -242,12 +243,12 @@ void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {
   switch (type) {
     case PIPE_EV_CONNECT: PostWindowMessage(to, WM_APP_SERVER_STATUS, uintptr_t(PipeConnectResult(data)), 0); return;
     case PIPE_EV_MOVIE_INFO: {
-      std::unique_ptr<MovieInfo> info(static_cast<MovieInfo*>(data));
+      std::unique_ptr<MovieInfo> info = TakePipeEventData<PIPE_EV_MOVIE_INFO>(data);
       PostWindowMessage(to, WM_APP_MOVIE_INFO, uintptr_t(info.get()), 0, MessageBlock::Own(std::move(info)));
       return;
     }
     case PIPE_EV_FILES_OPENED: {
-      std::unique_ptr<FilesOpenedData> opened(static_cast<FilesOpenedData*>(data));
+      std::unique_ptr<FilesOpenedData> opened = TakePipeEventData<PIPE_EV_FILES_OPENED>(data);
       if (!opened) return;
       auto reply = std::make_unique<FileOpenReply>();
       std::memcpy(reply.get(), opened->reply, sizeof(FileOpenReply));
@@ -256,7 +257,7 @@ void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {
       return;
     }
     case PIPE_EV_SEEK_COMPLETE: {
-      std::unique_ptr<SeekCompleteData> seek(static_cast<SeekCompleteData*>(data));
+      std::unique_ptr<SeekCompleteData> seek = TakePipeEventData<PIPE_EV_SEEK_COMPLETE>(data);
       if (!seek) return;
       auto reply = std::make_unique<SeekReply>();
       reply->frames[0] = seek->frame0;
@@ -267,14 +268,15 @@ void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {
     }
     case PIPE_EV_EXPORT_STARTED:
     case PIPE_EV_EXPORT_FRAME: {
-      std::unique_ptr<ExportFrameData> step(static_cast<ExportFrameData*>(data));
+      static_assert(std::is_same_v<PipeEventRecord<PIPE_EV_EXPORT_STARTED>, ExportFrameData>);
+      std::unique_ptr<ExportFrameData> step = TakePipeEventData<PIPE_EV_EXPORT_FRAME>(data);
       const uint32_t id = type == PIPE_EV_EXPORT_STARTED ? WM_APP_EXPORT_STARTED : WM_APP_EXPORT_STEP;
       PostWindowMessage(to, id, uintptr_t(step.get()), 0, MessageBlock::Own(std::move(step)));
       return;
     }
     case PIPE_EV_SERVER_LOST: PostWindowMessage(to, WM_APP_SERVER_LOST, 0, 0); return;
     case PIPE_EV_AUDIO_SYNC: {
-      std::unique_ptr<AudioSyncResult> result(static_cast<AudioSyncResult*>(data));
+      std::unique_ptr<AudioSyncResult> result = TakePipeEventData<PIPE_EV_AUDIO_SYNC>(data);
       PostWindowMessage(to, WM_APP_SYNC_RESULT, uintptr_t(result.get()), 0, MessageBlock::Own(std::move(result)));
       return;
     }
@@ -283,12 +285,10 @@ void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {
 }
 
 bool CMainFrame::PostOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, platform::DropHook drop) {
-  platform::ui::MessageBlock block;
-  if (message == WM_APP_FRAME_READY)
-    block = platform::ui::MessageBlock::Own(std::unique_ptr<SeekReply>(reinterpret_cast<SeekReply*>(lParam)));
-  if (platform::ui::PostWindowMessage(Id(), message, wParam, lParam, std::move(block))) return true;
-  (void)drop;  // the block, freed with the message, was what the hook frees
-  return false;
+  // What the parameters own goes with the message: the engine's hook frees it
+  // once handled, or at once when the window is gone.
+  return platform::ui::PostWindowMessage(Id(), message, wParam, lParam,
+                                         platform::ui::MessageBlock::FreedBy(drop, {message, wParam, lParam}));
 }
 
 void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
@@ -308,10 +308,12 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_SERVER_LOST: OnServerLost(); break;
     case WM_APP_MOVIE_INFO: break;  // the open movies dialog's; the block goes with the message
     case WM_APP_OPEN_SOURCES: OnOpenSources(); break;
-    case WM_APP_MEDIA_OPENED: OnMediaOpened(msg.block.Get(), reinterpret_cast<const void*>(msg.wParam)); break;
+    case WM_APP_MEDIA_OPENED:
+      if (const auto* reply = msg.block.Get<FileOpenReply>()) OnMediaOpened(*reply, BodyViewParam(msg.wParam));
+      break;
     case WM_APP_REQUEST_FRAME: RequestFrame(HighWord(msg.lParam), LowWord(msg.lParam)); break;
     case WM_APP_FRAME_READY:
-      OnFrameReady(reinterpret_cast<const void*>(msg.wParam));
+      OnFrameReady(BodyViewParam(msg.wParam));
       PostMatchColourRender();
       break;
     case WM_APP_SEEK_START_MARK:
@@ -321,18 +323,20 @@ void CMainFrame::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_PANEL_MAXIMIZE: OnPanelMaximize(int(msg.wParam), msg.lParam != 0); break;
     case WM_APP_AUDIO_SYNC: OnAudioSyncRequest(); break;
     case WM_APP_SYNC_RESULT:
-      if (auto* result = static_cast<AudioSyncResult*>(msg.block.Get())) OnSyncResult(*result);
+      if (const auto* result = msg.block.Get<AudioSyncResult>()) OnSyncResult(*result);
       delete processing;
       processing = nullptr;
       break;
-    case WM_APP_EFFECT_CLOSED:
-      OnEffectClosed(msg.wParam != 0, static_cast<const EffectSettings*>(msg.block.Get()));
-      break;
+    case WM_APP_EFFECT_CLOSED: OnEffectClosed(msg.wParam != 0, msg.block.Get<EffectSettings>()); break;
     case WM_APP_CALIBRATION_CLOSED: OnCalibrationClosed(); break;
     case WM_APP_PLAY_PAUSE: OnPlayPause(int(msg.wParam)); break;
     case WM_APP_PLAYBACK_NOTIFY: OnPlaybackNotify(int(msg.wParam), int(msg.lParam)); break;
-    case WM_APP_EXPORT_STARTED: OnExportStarted(static_cast<const ExportFrameData*>(msg.block.Get())); break;
-    case WM_APP_EXPORT_STEP: OnExportStep(static_cast<const ExportFrameData*>(msg.block.Get())); break;
+    case WM_APP_EXPORT_STARTED:
+      if (const auto* data = msg.block.Get<ExportFrameData>()) OnExportStarted(*data);
+      break;
+    case WM_APP_EXPORT_STEP:
+      if (const auto* data = msg.block.Get<ExportFrameData>()) OnExportStep(*data);
+      break;
     case WM_APP_EXPORT_END: OnExportEnd(msg.wParam != 0); break;
     default: break;  // WM_APP_SEEK is the views'
   }

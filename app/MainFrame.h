@@ -16,6 +16,7 @@
 #include "medialink/RenderThreadSink.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/WindowMessages.h"
+#include "protocol/BodyFileMap.h"
 
 class CExportProgress;
 class CMediaCtrl;
@@ -108,12 +109,12 @@ class CMainFrame : public QWidget,
 
   // Workflows.
   void OnOpenSources();
-  void OnMediaOpened(const void* reply, const void* view);
+  void OnMediaOpened(const FileOpenReply& reply, BodyView view);
   void RequestFrame(uint16_t position, uint16_t range);
   // Hands the answer's pictures over and sends a remembered request; true
   // when it sent one (a newer picture follows this one, and this one is
   // drawn only by the colour-matched drawing the answer's handler asks for).
-  bool OnFrameReady(const void* view);
+  bool OnFrameReady(BodyView view);
   void OnCutMarkMoved(bool start, uint16_t position, uint16_t range);
   void OnAudioSyncRequest();
   void OnSyncResult(const AudioSyncResult& result);
@@ -125,7 +126,7 @@ class CMainFrame : public QWidget,
   void OnResetView();
   void OnPlayPause(int button);
   void OnPlaybackNotify(int kind, int percent);
-  bool SendFrameBuffers(const void* view);
+  bool SendFrameBuffers(BodyView view);
   void EnableControls(bool enable);
   void SendLayoutMode();
   // The lens alignment to the renderer: an open calibration dialog's working
@@ -139,8 +140,8 @@ class CMainFrame : public QWidget,
 
   // Export and upload hand-off.
   void OnExport();
-  void OnExportStarted(const ExportFrameData* data);
-  void OnExportStep(const ExportFrameData* data);
+  void OnExportStarted(const ExportFrameData& data);
+  void OnExportStep(const ExportFrameData& data);
   void OnExportEnd(bool finished);
   void OnUpload();
   // Writes a ticket and starts the upload program; false (and the user told)
@@ -189,7 +190,7 @@ class CMainFrame : public QWidget,
   void StopPlayback();
   void StartPlayback();
   void StartExport(const std::string& path);
-  void ExportStep(const ExportFrameData* data, bool first);
+  void ExportStep(const ExportFrameData& data, bool first);
   void FailExport();
   // Ends the running export, if any (its progress window goes); true when one ran.
   bool CloseExportRun();

@@ -87,22 +87,22 @@ void CMainFrame::StartExport(const std::string& path) {
   if (!pipeThread->ExportStart(&params)) FailExport();
 }
 
-void CMainFrame::OnExportStarted(const ExportFrameData* data) { ExportStep(data, true); }
+void CMainFrame::OnExportStarted(const ExportFrameData& data) { ExportStep(data, true); }
 
-void CMainFrame::OnExportStep(const ExportFrameData* data) { ExportStep(data, false); }
+void CMainFrame::OnExportStep(const ExportFrameData& data) { ExportStep(data, false); }
 
-void CMainFrame::ExportStep(const ExportFrameData* data, bool first) {
-  if (!data || exportState != 2 || !exportProgress) return;
+void CMainFrame::ExportStep(const ExportFrameData& data, bool first) {
+  if (exportState != 2 || !exportProgress) return;
   // The server says whether it started the encoder and wrote each picture.
   const auto kind = first ? CExportRun::Answer::Started : CExportRun::Answer::Step;
-  switch (exportRun.OnAnswer(kind, data->ok != 0, data->percent)) {
+  switch (exportRun.OnAnswer(kind, data.ok != 0, data.percent)) {
     case CExportRun::Next::Ignore: return;
     case CExportRun::Next::Fail: FailExport(); return;
-    case CExportRun::Next::Complete: exportProgress->SetProgress(data->percent); return;  // the file is finished
+    case CExportRun::Next::Complete: exportProgress->SetProgress(data.percent); return;  // the file is finished
     case CExportRun::Next::RenderNext: break;
   }
-  exportProgress->SetProgress(data->percent);
-  if (!SendFrameBuffers(data->bodyView) || !data->encoderView) {
+  exportProgress->SetProgress(data.percent);
+  if (!SendFrameBuffers(BodyView(data.bodyView)) || !data.encoderView) {
     FailExport();
     return;
   }
@@ -111,7 +111,7 @@ void CMainFrame::ExportStep(const ExportFrameData* data, bool first) {
   const ExportSize out = ExportSizeFor(doc ? doc->projectData.exportSettings.sizeIndex : 0);
   // Waited for: the panorama must be whole in the encoder block before the
   // server reads it.
-  const bool rendered = SendRenderToBuffer(data->encoderView, uint16_t(out.width), uint16_t(out.height),
+  const bool rendered = SendRenderToBuffer(data.encoderView, uint16_t(out.width), uint16_t(out.height),
                                            uint32_t(pipeThread->GetMapSize(1)));
   if (!rendered || !pipeThread->ExportFrame()) FailExport();
 }

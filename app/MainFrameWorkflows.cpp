@@ -25,12 +25,6 @@
 #include "renderer/QuorvanD3D.h"
 #include "renderer/RenderPosting.h"
 
-namespace {
-
-const BodyFrameHeader* FrameHeader(const void* view) { return static_cast<const BodyFrameHeader*>(view); }
-
-}  // namespace
-
 int32_t CMainFrame::ExpansionMode(bool viewMode, int32_t blendingValue, int32_t layoutValue) {
   if (viewMode) return EQRECT_SINGLE;
   if (blendingValue != 0) return layoutValue == 1 ? EQRECT_BLEND_FB : EQRECT_BLEND_UD;
@@ -80,14 +74,13 @@ void CMainFrame::OnOpenSources() {
   innerSplitter->RecalcLayout();
 }
 
-void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
+void CMainFrame::OnMediaOpened(const FileOpenReply& reply, BodyView view) {
   StopPlayback();
   CQuorvanDoc* doc = GetDocument();
-  const auto* reply = static_cast<const FileOpenReply*>(replyBlock);
-  if (doc && reply) {
+  if (doc) {
     blending = doc->projectData.effect.blending;
     layout = doc->projectData.layout;
-    const FileOpenResult* results[2] = {&reply->file0, &reply->file1};
+    const FileOpenResult* results[2] = {&reply.file0, &reply.file1};
     for (int i = 0; i < 2; ++i) {
       SourceFileInfo source = doc->projectData.source[i];
       source.width = results[i]->width;
@@ -106,8 +99,8 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
   if (previewView) {
     previewView->SetLayoutRadio(layout);
     if (view) {
-      const BodyFrameHeader* header = FrameHeader(view);
-      for (int i = 0; i < 2; ++i) pictureSize[i] = {header->records[i].width, header->records[i].height};
+      const BodyFrameHeader& header = view.Header();
+      for (int i = 0; i < 2; ++i) pictureSize[i] = {header.records[i].width, header.records[i].height};
       PostSetInputs(lensInfo[0].angle, lensInfo[0].divisor, lensInfo[1].angle, lensInfo[1].divisor,
                     uint16_t(pictureSize[0].width), uint16_t(pictureSize[0].height), uint16_t(pictureSize[1].width),
                     uint16_t(pictureSize[1].height));
@@ -121,14 +114,12 @@ void CMainFrame::OnMediaOpened(const void* replyBlock, const void* view) {
   PostMatchColourRender();
 }
 
-bool CMainFrame::SendFrameBuffers(const void* view) {
+bool CMainFrame::SendFrameBuffers(BodyView view) {
   if (!view) return false;
-  const BodyFrameHeader* header = FrameHeader(view);
   for (uint8_t i = 0; i < 2; ++i) {
-    const BodyFrameRecord& record = header->records[i];
+    const BodyFrameRecord& record = view.Header().records[i];
     if (record.width == 0) continue;
-    const auto* pixels = static_cast<const uint8_t*>(view) + record.offset;
-    SendSetBuffer(i, pixels, record.lineSize, uint32_t(record.lineSize) * record.height);
+    SendSetBuffer(i, view.Pixels(record), record.lineSize, uint32_t(record.lineSize) * record.height);
   }
   return true;
 }
@@ -182,7 +173,7 @@ void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
   }
 }
 
-bool CMainFrame::OnFrameReady(const void* view) {
+bool CMainFrame::OnFrameReady(BodyView view) {
   requestInFlight = 0;
   if (!SendFrameBuffers(view)) return false;
   bool followed = false;

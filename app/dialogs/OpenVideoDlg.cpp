@@ -114,9 +114,8 @@ void COpenVideoDlg::OnMediaEvent(unsigned type, void* data, void* user) {
   const auto* hook = static_cast<const PipeHook*>(user);
   if (type == PIPE_EV_MOVIE_INFO) {
     // A dialog already gone drops the message and frees the answer.
-    platform::ui::PostWindowMessage(
-        hook->dialog, WM_APP_MOVIE_INFO, 0, 0,
-        platform::ui::MessageBlock::Own(std::unique_ptr<MovieInfo>(static_cast<MovieInfo*>(data))));
+    platform::ui::PostWindowMessage(hook->dialog, WM_APP_MOVIE_INFO, 0, 0,
+                                    platform::ui::MessageBlock::Own(TakePipeEventData<PIPE_EV_MOVIE_INFO>(data)));
     return;
   }
   // The replaced owner keeps hearing about everything else (a connection
@@ -153,7 +152,7 @@ void COpenVideoDlg::SelectMovie(const QString& path, int slot) {
 
 void COpenVideoDlg::OnAppMessage(platform::ui::AppMessage& msg) {
   if (msg.id != WM_APP_MOVIE_INFO) return;
-  if (auto* info = static_cast<MovieInfo*>(msg.block.Get())) OnMovieInfo(*info);
+  if (const auto* info = msg.block.Get<MovieInfo>()) OnMovieInfo(*info);
   UpdateOkButton();
 }
 

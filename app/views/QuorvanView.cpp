@@ -17,6 +17,11 @@
 #include "platform/ui/StringTable.h"
 #include "renderer/RenderPosting.h"
 
+// The seek bar posts its own ids; the program knows them by these names.
+static_assert(controls::CSeekBar::kMsgSeek == WM_APP_SEEK);
+static_assert(controls::CSeekBar::kMsgSeekStartMark == WM_APP_SEEK_START_MARK);
+static_assert(controls::CSeekBar::kMsgSeekEndMark == WM_APP_SEEK_END_MARK);
+
 namespace {
 void PostToMain(uint32_t id, uintptr_t wParam, uintptr_t lParam) {
   platform::ui::PostWindowMessage(platform::ui::MainWindowId(), id, wParam, lParam);

@@ -48,7 +48,6 @@ class MessageBlock {
     return drop ? Own(std::make_unique<Hooked>(drop, msg)) : MessageBlock();
   }
 
-  void* Get() const { return ptr_; }
   explicit operator bool() const { return ptr_ != nullptr; }
 
   // The receiver reads the block as its type; null for another type.

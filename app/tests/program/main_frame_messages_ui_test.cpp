@@ -60,7 +60,7 @@ class RecordingFrame : public CMainFrame {
   void OnAppMessage(platform::ui::AppMessage& msg) override {
     Seen s{msg.id, msg.wParam, msg.lParam, {}};
     if (msg.block && blockBytes) {
-      const auto* p = static_cast<const uint8_t*>(msg.block.Get());
+      const auto* p = static_cast<const uint8_t*>(msg.block.Bytes());
       s.block.assign(p, p + blockBytes);
     }
     seen.push_back(std::move(s));
@@ -127,6 +127,32 @@ TEST(MainFramePipeEvents, CopiesCarryTheReplyBytes) {
   MovieInfo got;
   std::memcpy(&got, frame.seen[0].block.data(), sizeof(got));
   EXPECT_EQ(got.width, 2880);
+}
+
+// A block the playback engine hands over with a message, and its drop hook.
+struct EnginePayload {
+  EnginePayload() { ++live; }
+  ~EnginePayload() { --live; }
+  static inline int live = 0;
+};
+void DropEnginePayload(const platform::ThreadMessage& msg) { delete reinterpret_cast<EnginePayload*>(msg.lParam); }
+
+TEST(MainFrameOwnerMessages, TheEnginesHookFreesWhatAMessageOwnsOnceHandled) {
+  qvtest::InitAppResources();
+  RecordingFrame frame;
+  void* const body = reinterpret_cast<void*>(uintptr_t(0x1000));
+  for (UINT id : {WM_APP_FRAME_READY, WM_APP_PLAYBACK_NOTIFY}) {
+    frame.seen.clear();
+    auto* payload = new EnginePayload;
+    ASSERT_TRUE(frame.PostOwnerMessage(id, WPARAM(body), LPARAM(payload), DropEnginePayload));
+    EXPECT_EQ(EnginePayload::live, 1) << "kept while queued";
+    ASSERT_TRUE(qvtest::RunUntil([&] { return !frame.seen.empty(); }, 5000));
+    EXPECT_EQ(frame.seen[0].id, id);
+    EXPECT_EQ(frame.seen[0].wParam, uintptr_t(body));
+    EXPECT_EQ(frame.seen[0].lParam, uintptr_t(payload));
+    EXPECT_EQ(EnginePayload::live, 0) << "freed once handled: " << id;
+  }
+  EXPECT_TRUE(frame.PostOwnerMessage(WM_APP_PLAYBACK_NOTIFY, 0, 40, nullptr)) << "a message that owns nothing";
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class MainWindow : public platform::ui::test::RecorderWindow<DialogPost> {
  protected:
   DialogPost Record(platform::ui::AppMessage& msg) override {
     DialogPost p = RecorderWindow::Record(msg);
-    if (msg.id == WM_APP_EFFECT_CLOSED && msg.block.Get()) p.effect = *msg.block.Take<EffectSettings>();
+    if (msg.id == WM_APP_EFFECT_CLOSED && msg.block) p.effect = *msg.block.Take<EffectSettings>();
     return p;
   }
 };
