@@ -199,40 +199,46 @@ int CMainFrame::LayoutRows() {
 
 void CMainFrame::SetResizable(bool resizable) { frameless->SetResizable(resizable); }
 
-void CMainFrame::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  if (!layoutReady) return;
-  outerSplitter->setGeometry(rect());
-  CQuorvanDoc* doc = GetDocument();
-  if (doc && doc->viewMode) {
-    LayoutRows();
-    innerSplitter->SetColumnInfo(0, 0, 0);
-    innerSplitter->RecalcLayout();
-    return;
-  }
-  const int m = LayoutRows();
-  if (!leftView || !previewView) return;
-  if (leftView->panelMaximized) {
-    innerSplitter->SetColumnInfo(0, width(), 0);
-  } else if (previewView->panelMaximized) {
-    innerSplitter->SetColumnInfo(0, 0, 0);
-  } else {
-    const int w = leftView->CalcSourceColumnWidth(m);
-    innerSplitter->SetColumnInfo(0, w, 0);
-    innerSplitter->SetTrackLimits(w, 2 * previewView->toolButtonWidth + 30);
+void CMainFrame::LayoutSourceColumn(SourceColumn column, int rowHeight, bool limitTracking) {
+  if (!innerSplitter || !leftView || !previewView) return;
+  switch (column) {
+    case SourceColumn::Kept: break;
+    case SourceColumn::Hidden: innerSplitter->SetColumnInfo(0, 0, 0); break;
+    case SourceColumn::Whole: innerSplitter->SetColumnInfo(0, width(), 0); break;
+    case SourceColumn::Fitted: {
+      const int w = leftView->CalcSourceColumnWidth(rowHeight);
+      innerSplitter->SetColumnInfo(0, w, 0);
+      if (limitTracking) innerSplitter->SetTrackLimits(w, previewView->MinTrackWidth());
+      break;
+    }
   }
   innerSplitter->RecalcLayout();
 }
 
-void CMainFrame::OnPanelMaximize(int panel, bool maximize) {
-  if (!leftView || !innerSplitter) return;
-  const int w = leftView->CalcSourceColumnWidth(height());
-  if (panel == 0) {
-    innerSplitter->SetColumnInfo(0, maximize ? width() : w, 0);
-  } else if (panel == 1) {
-    innerSplitter->SetColumnInfo(0, maximize ? 0 : w, 0);
+void CMainFrame::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!layoutReady) return;
+  outerSplitter->setGeometry(rect());
+  const int m = LayoutRows();
+  CQuorvanDoc* doc = GetDocument();
+  SourceColumn column = SourceColumn::Fitted;
+  if (doc && doc->viewMode) {
+    column = SourceColumn::Hidden;
+  } else if (leftView->panelMaximized) {
+    column = SourceColumn::Whole;
+  } else if (previewView->panelMaximized) {
+    column = SourceColumn::Hidden;
   }
-  innerSplitter->RecalcLayout();
+  LayoutSourceColumn(column, m, true);
+}
+
+void CMainFrame::OnPanelMaximize(int panel, bool maximize) {
+  // Restoring fits the column to the frame's whole height, not the middle
+  // row's, and leaves the splitter's limits as they were.
+  SourceColumn column = SourceColumn::Kept;
+  if (panel == 0) column = maximize ? SourceColumn::Whole : SourceColumn::Fitted;
+  if (panel == 1) column = maximize ? SourceColumn::Hidden : SourceColumn::Fitted;
+  LayoutSourceColumn(column, height(), false);
 }
 
 void CMainFrame::OnPipeEvent(unsigned type, void* data, void* user) {

@@ -179,6 +179,18 @@ class CMainFrame : public QWidget,
   void dropEvent(QDropEvent* e) override;
 
  private:
+  // How the middle row gives its width to the source column.
+  enum class SourceColumn {
+    Kept,    // as it is, only laid out again
+    Hidden,  // view mode, or the preview panel maximised
+    Whole,   // the source panel maximised
+    Fitted,  // as wide as the two lens pictures, one above the other, need
+  };
+  // Lays the middle row out with the source column as said. A fitted column
+  // follows rowHeight; with limitTracking, dragging the splitter leaves it at
+  // least that wide and the preview panel room for its tool buttons.
+  void LayoutSourceColumn(SourceColumn column, int rowHeight, bool limitTracking);
+
   bool StartMediaServer(uint32_t processId);
   bool OnCreateClient();
   void OnServerStatus(intptr_t status);

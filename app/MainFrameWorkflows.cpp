@@ -62,16 +62,8 @@ void CMainFrame::OnOpenSources() {
   pipeThread->OpenFiles(&request);
   if (!innerSplitter || !leftView || !previewView) return;
   const int m = LayoutRows();
-  if (doc->viewMode) {
-    innerSplitter->EnableTracking(false);
-    innerSplitter->SetColumnInfo(0, 0, 0);
-  } else {
-    innerSplitter->EnableTracking(true);
-    const int w = leftView->CalcSourceColumnWidth(m);
-    innerSplitter->SetColumnInfo(0, w, 0);
-    innerSplitter->SetTrackLimits(w, 2 * previewView->toolButtonWidth + 30);
-  }
-  innerSplitter->RecalcLayout();
+  innerSplitter->EnableTracking(!doc->viewMode);
+  LayoutSourceColumn(doc->viewMode ? SourceColumn::Hidden : SourceColumn::Fitted, m, true);
 }
 
 void CMainFrame::OnMediaOpened(const FileOpenReply& reply, BodyView view) {
@@ -131,14 +123,7 @@ void CMainFrame::EnableControls(bool enable) {
   const bool panels = enable && !serverLost;
   if (previewView) previewView->ShowControlsForMode(panels, doc && doc->viewMode);
   if (leftView) leftView->EnableControls(panels);
-  if (menuView) {
-    for (QWidget* button :
-         {static_cast<QWidget*>(&menuView->closeButton), static_cast<QWidget*>(&menuView->maximizeButton),
-          static_cast<QWidget*>(&menuView->minimizeButton), static_cast<QWidget*>(&menuView->fileMenuButton),
-          static_cast<QWidget*>(&menuView->helpMenuButton)}) {
-      button->setEnabled(enable);
-    }
-  }
+  if (menuView) menuView->EnableButtons(enable);
 }
 
 void CMainFrame::SendLayoutMode() {
@@ -222,8 +207,8 @@ void CMainFrame::OnSyncResult(const AudioSyncResult& result) {
   }
   pipeThread->SetStartOffsets(&result);
   if (previewView) {
-    previewView->seekBar.SetPos(0);
-    pipeThread->Seek(0, previewView->seekBar.GetRangeMax());
+    previewView->SetSeekPos(0);
+    pipeThread->Seek(0, previewView->SeekRangeMax());
   }
 }
 
@@ -262,10 +247,8 @@ void CMainFrame::OnPlaybackNotify(int kind, int percent) {
   CQuorvanDoc* doc = GetDocument();
   if (!doc || !doc->viewMode || !previewView) return;
   if (kind == 0) {
-    previewView->seekBar.SetPos(uint16_t(percent));
+    previewView->SetSeekPos(uint16_t(percent));
   } else if (kind == 1) {
-    previewView->playing = false;
-    previewView->playButton.show();
-    previewView->pauseButton.hide();
+    previewView->ShowPlaying(false);
   }
 }

@@ -40,6 +40,14 @@ CMenuView::CMenuView(QWidget* parent) : QWidget(parent), drag_(QApplication::sta
 
 CMenuView::~CMenuView() = default;
 
+void CMenuView::EnableButtons(bool enable) {
+  for (QWidget* button : {static_cast<QWidget*>(&closeButton), static_cast<QWidget*>(&maximizeButton),
+                          static_cast<QWidget*>(&minimizeButton), static_cast<QWidget*>(&fileMenuButton),
+                          static_cast<QWidget*>(&helpMenuButton)}) {
+    button->setEnabled(enable);
+  }
+}
+
 void CMenuView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const auto p = views::CalcMenuViewLayout(views::ClientOf(*this));

@@ -38,7 +38,9 @@ class CMenuView : public QWidget, public platform::ui::CommandTarget {
   bool HandleCommand(int id, int code);
   bool OnCommand(int id) override;
 
-  // The main frame enables and disables these.
+  // The window and menu buttons, all on or all off.
+  void EnableButtons(bool enable);
+
   controls::CBmpButton closeButton;
   controls::CBmpButton maximizeButton;
   controls::CBmpButton minimizeButton;

@@ -141,6 +141,11 @@ void CQuorvanView::ShowPlayPause(bool show) {
   pauseButton.setVisible(show && playing);
 }
 
+void CQuorvanView::ShowPlaying(bool play) {
+  playing = play;
+  ShowPlayPause(true);
+}
+
 void CQuorvanView::ShowControlsForMode(bool enable, bool viewMode) {
   controlsEnabled = enable;
   if (!viewMode) {
@@ -194,8 +199,7 @@ bool CQuorvanView::HandleCommand(int id, int code) {
     case IDC_PLAY:
     case IDC_PAUSE:
       // Play and Pause toggle on any notification.
-      playing = id == IDC_PLAY;
-      ShowPlayPause(true);
+      ShowPlaying(id == IDC_PLAY);
       PostToMain(WM_APP_PLAY_PAUSE, playing ? 0 : 1, 0);
       break;
     case ID_LAYOUT_FRONT_BACK:
@@ -214,10 +218,7 @@ void CQuorvanView::OnAppMessage(platform::ui::AppMessage& msg) {
     case WM_APP_SEEK:
       PostToMain(WM_APP_REQUEST_FRAME, msg.wParam, msg.lParam);
       // A seek during view-mode playback stops it.
-      if (ViewMode() && playing) {
-        playing = false;
-        ShowPlayPause(true);
-      }
+      if (ViewMode() && playing) ShowPlaying(false);
       break;
     case WM_APP_SEEK_START_MARK:
     case WM_APP_SEEK_END_MARK: PostToMain(msg.id, msg.wParam, msg.lParam); break;

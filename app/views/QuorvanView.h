@@ -33,6 +33,13 @@ class CQuorvanView : public QWidget, public platform::ui::CommandTarget, public 
   // 1 Front-Back, 0 Up-Down (any non-zero value checks Front-Back).
   void SetLayoutRadio(int layout);
   void ShowControlsForMode(bool enable, bool viewMode);
+  // Playback runs (Pause offered) or not (Play offered); for view mode.
+  void ShowPlaying(bool playing);
+  // The seek bar's thumb, set by the program (posts nothing).
+  void SetSeekPos(uint16_t pos) { seekBar.SetPos(pos); }
+  uint16_t SeekRangeMax() const { return seekBar.GetRangeMax(); }
+  // The narrowest the splitter may make the panel: its tool buttons stay whole.
+  int MinTrackWidth() const { return 2 * toolButtonWidth + 30; }
 
   // A control's command with its notification code (0 = a click).
   bool HandleCommand(int id, int code);
