@@ -399,8 +399,8 @@ void CMainFrame::OnServerLost() {
   for (const std::string& name : {MakeBodyFileMapName(self), MakeEncoderFileMapName(self), MakeCacheFileMapName(self)})
     platform::SharedMemory::RemoveStale(name);
   StopPlayback();
-  requestInFlight = 0;
-  pendingPosition = pendingRange = -1;
+  workflow.requestInFlight = 0;
+  workflow.pendingPosition = workflow.pendingRange = -1;
   delete processing;
   processing = nullptr;
   const bool exporting = exportProgress != nullptr;

@@ -154,23 +154,28 @@ class CMainFrame : public QWidget,
   static std::string GetMachineId();
   QString uploaderFolder;
 
-  int32_t requestInFlight = 0;
-  int32_t pendingPosition = -1;
-  int32_t pendingRange = -1;
-  int32_t blending = 1;
-  int32_t layout = 1;
-  struct LensInfo {
-    uint16_t angle = 0;
-    uint16_t divisor = 1;
-  } lensInfo[2];
-  int32_t effectDlgOpen = 0;
-  int32_t calibrationDlgOpen = 0;
-  int32_t exportState = 0;
-  std::string outputPath;
-  struct PictureSize {
-    int32_t width = 0;
-    int32_t height = 0;
-  } pictureSize[2];
+  // What the workflows remember between messages; only the frame changes it.
+  struct WorkflowState {
+    int32_t requestInFlight = 0;  // a picture request is outstanding
+    // The newest request made while one was outstanding (-1: none).
+    int32_t pendingPosition = -1;
+    int32_t pendingRange = -1;
+    int32_t blending = 1;  // the document's, 1 smooth, 0 sharp
+    int32_t layout = 1;    // the document's, 1 Front-Back, 0 Up-Down
+    struct LensInfo {
+      uint16_t angle = 0;  // in 1/divisor degrees; 0: the renderer's own
+      uint16_t divisor = 1;
+    } lensInfo[2];
+    int32_t effectDlgOpen = 0;  // one modeless dialog of each kind at a time
+    int32_t calibrationDlgOpen = 0;
+    int32_t exportState = 0;  // 2 while an export runs
+    std::string outputPath;   // of the running or last export
+    struct PictureSize {
+      int32_t width = 0;
+      int32_t height = 0;
+    } pictureSize[2];  // of each source, taken when the movies were opened
+  };
+  const WorkflowState& Workflow() const { return workflow; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -215,6 +220,7 @@ class CMainFrame : public QWidget,
   // Whether the server can take requests; tells the user when it cannot.
   bool ServerUsable();
 
+  WorkflowState workflow;
   platform::ui::DocManager* docManager;
   controls::CFlatSplitterWnd* outerSplitter = nullptr;
   controls::CFlatSplitterWnd* innerSplitter = nullptr;

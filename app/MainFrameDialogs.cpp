@@ -57,16 +57,16 @@ void CMainFrame::OpenMovies(const QString& movieA, const QString& movieB) {
 
 void CMainFrame::OnEffect() {
   CQuorvanDoc* doc = GetDocument();
-  if (!doc || effectDlgOpen) return;
-  effectDlgOpen = 1;
+  if (!doc || workflow.effectDlgOpen) return;
+  workflow.effectDlgOpen = 1;
   auto* dlg = new CEffectDlg(doc->projectData.effect, this, &doc->projectData.calibration);
   dlg->show();
 }
 
 void CMainFrame::OnCalibration() {
   CQuorvanDoc* doc = GetDocument();
-  if (!doc || calibrationDlgOpen) return;
-  calibrationDlgOpen = 1;
+  if (!doc || workflow.calibrationDlgOpen) return;
+  workflow.calibrationDlgOpen = 1;
   auto* dlg = new CCalibrationDlg(doc, this);
   dlg->show();
 }

@@ -45,7 +45,8 @@ void Tell(int stringId, const QString& detail) {
 void CMainFrame::OnExport() {
   CQuorvanDoc* doc = GetDocument();
   if (!doc || !ServerUsable()) return;
-  const int32_t sizes[4] = {pictureSize[0].width, pictureSize[0].height, pictureSize[1].width, pictureSize[1].height};
+  const auto& size = workflow.pictureSize;
+  const int32_t sizes[4] = {size[0].width, size[0].height, size[1].width, size[1].height};
   CExportDlg dlg(doc->GetPathName(), doc->projectData.exportSettings, sizes, this);
   dlg.SetProtectedPaths({doc->GetPathName(), QString::fromStdString(doc->projectData.source[0].path),
                          QString::fromStdString(doc->projectData.source[1].path)});
@@ -65,7 +66,7 @@ void CMainFrame::StartExport(const std::string& path) {
     Tell(IDS_EXPORT_PATH_TOO_LONG, QString::fromStdString(path));
     return;
   }
-  outputPath = path;
+  workflow.outputPath = path;
   // What the name holds now survives every run that does not complete.
   exportRun.Begin(path, StampOf(path));
   // The effect and calibration dialogs would change the pictures mid-export.
@@ -83,7 +84,7 @@ void CMainFrame::StartExport(const std::string& path) {
   if (previewView) {
     PostSetBufferSize(previewView->preview.width(), previewView->preview.height(), out.width, out.height);
   }
-  exportState = 2;
+  workflow.exportState = 2;
   if (!pipeThread->ExportStart(&params)) FailExport();
 }
 
@@ -92,7 +93,7 @@ void CMainFrame::OnExportStarted(const ExportFrameData& data) { ExportStep(data,
 void CMainFrame::OnExportStep(const ExportFrameData& data) { ExportStep(data, false); }
 
 void CMainFrame::ExportStep(const ExportFrameData& data, bool first) {
-  if (exportState != 2 || !exportProgress) return;
+  if (workflow.exportState != 2 || !exportProgress) return;
   // The server says whether it started the encoder and wrote each picture.
   const auto kind = first ? CExportRun::Answer::Started : CExportRun::Answer::Step;
   switch (exportRun.OnAnswer(kind, data.ok != 0, data.percent)) {
@@ -125,7 +126,7 @@ bool CMainFrame::CloseExportRun() {
   if (!exportProgress) return false;
   delete exportProgress;
   exportProgress = nullptr;
-  exportState = 0;
+  workflow.exportState = 0;
   // Cuts a running export short. The server drops a movie that did not
   // complete, so the name keeps what it held before the run; a completed
   // one is not affected.
@@ -150,16 +151,17 @@ void CMainFrame::OnExportEnd(bool finished) {
   if (outerSplitter) outerSplitter->EnableTracking(!(doc && doc->viewMode));
   EnableControls(true);
   if (ended && exportRun.Failed()) {
-    Tell(IDS_EXPORT_FAILED, QString::fromStdString(outputPath));
+    Tell(IDS_EXPORT_FAILED, QString::fromStdString(workflow.outputPath));
   } else if (ended && doc && finished && exportRun.Completed() && doc->projectData.exportSettings.upload.enabled) {
     const UploadInfo& up = doc->projectData.exportSettings.upload;
-    LaunchUploader(outputPath, up.title, up.description, up.privacy);
+    LaunchUploader(workflow.outputPath, up.title, up.description, up.privacy);
   }
   PostRender();
 }
 
 void CMainFrame::RemoveExportLeftover() {
   // Only once nothing writes the output any more: the server has ended.
+  const std::string& outputPath = workflow.outputPath;
   if (!exportRun.IsLeftover(StampOf(outputPath))) return;
   if (::unlink(outputPath.c_str()) != 0 && errno != ENOENT) {
     DebugLog("CMainFrame::RemoveExportLeftover", __LINE__, "unfinished export %s not removed (errno %d)\r\n",

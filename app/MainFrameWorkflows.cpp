@@ -53,7 +53,7 @@ void CMainFrame::OnOpenSources() {
   for (int i = 0; i < 2; ++i) {
     const SourceFileInfo& source = doc->projectData.source[i];
     const EisInfo eis = source.path.empty() ? EisInfo{} : ReadEisInfo(source.path);
-    lensInfo[i] = {eis.first, 10};
+    workflow.lensInfo[i] = {eis.first, 10};
     PathToWide(source.path, entries[i]->path);
     entries[i]->startOffset = source.syncOffset;
   }
@@ -70,8 +70,8 @@ void CMainFrame::OnMediaOpened(const FileOpenReply& reply, BodyView view) {
   StopPlayback();
   CQuorvanDoc* doc = GetDocument();
   if (doc) {
-    blending = doc->projectData.effect.blending;
-    layout = doc->projectData.layout;
+    workflow.blending = doc->projectData.effect.blending;
+    workflow.layout = doc->projectData.layout;
     const FileOpenResult* results[2] = {&reply.file0, &reply.file1};
     for (int i = 0; i < 2; ++i) {
       SourceFileInfo source = doc->projectData.source[i];
@@ -89,13 +89,14 @@ void CMainFrame::OnMediaOpened(const FileOpenReply& reply, BodyView view) {
     if (doc->viewMode) StartPlayback();
   }
   if (previewView) {
-    previewView->SetLayoutRadio(layout);
+    previewView->SetLayoutRadio(workflow.layout);
     if (view) {
       const BodyFrameHeader& header = view.Header();
-      for (int i = 0; i < 2; ++i) pictureSize[i] = {header.records[i].width, header.records[i].height};
-      PostSetInputs(lensInfo[0].angle, lensInfo[0].divisor, lensInfo[1].angle, lensInfo[1].divisor,
-                    uint16_t(pictureSize[0].width), uint16_t(pictureSize[0].height), uint16_t(pictureSize[1].width),
-                    uint16_t(pictureSize[1].height));
+      auto& size = workflow.pictureSize;
+      for (int i = 0; i < 2; ++i) size[i] = {header.records[i].width, header.records[i].height};
+      const auto& lens = workflow.lensInfo;
+      PostSetInputs(lens[0].angle, lens[0].divisor, lens[1].angle, lens[1].divisor, uint16_t(size[0].width),
+                    uint16_t(size[0].height), uint16_t(size[1].width), uint16_t(size[1].height));
     }
   }
   if (leftView) PostInitSubViews(leftView->previewA.ViewHandle(), leftView->previewB.ViewHandle());
@@ -128,7 +129,7 @@ void CMainFrame::EnableControls(bool enable) {
 
 void CMainFrame::SendLayoutMode() {
   CQuorvanDoc* doc = GetDocument();
-  PostSetExpMode(ExpansionMode(doc && doc->viewMode, blending, layout));
+  PostSetExpMode(ExpansionMode(doc && doc->viewMode, workflow.blending, workflow.layout));
   // A new mode starts a new expander with neutral lenses: the alignment goes
   // again, or the preview and every later export would lose it.
   if (doc && !doc->viewMode) SendCalibration();
@@ -140,33 +141,33 @@ void CMainFrame::ApplyEffectSettings() {
 
 void CMainFrame::RequestFrame(uint16_t position, uint16_t range) {
   if (serverLost) return;
-  if (requestInFlight) {
-    pendingPosition = position;
-    pendingRange = range;
+  if (workflow.requestInFlight) {
+    workflow.pendingPosition = position;
+    workflow.pendingRange = range;
     return;
   }
-  requestInFlight = 1;
+  workflow.requestInFlight = 1;
   CQuorvanDoc* doc = GetDocument();
   if (!doc || !doc->viewMode) {
-    if (!pipeThread->Seek(position, range)) requestInFlight = 0;
+    if (!pipeThread->Seek(position, range)) workflow.requestInFlight = 0;
     return;
   }
   if (mediaCtrl && mediaCtrl->GetThreadId() != 0) {
-    if (!mediaCtrl->Seek(position, range)) requestInFlight = 0;
+    if (!mediaCtrl->Seek(position, range)) workflow.requestInFlight = 0;
   } else {
-    requestInFlight = 0;
+    workflow.requestInFlight = 0;
   }
 }
 
 bool CMainFrame::OnFrameReady(BodyView view) {
-  requestInFlight = 0;
+  workflow.requestInFlight = 0;
   if (!SendFrameBuffers(view)) return false;
   bool followed = false;
-  if (pendingPosition != -1 && pendingRange != -1) {
-    followed = platform::ui::PostWindowMessage(Id(), WM_APP_REQUEST_FRAME, 0,
-                                               MakeLong(uint16_t(pendingRange), uint16_t(pendingPosition)));
-    pendingPosition = -1;
-    pendingRange = -1;
+  if (workflow.pendingPosition != -1 && workflow.pendingRange != -1) {
+    followed = platform::ui::PostWindowMessage(
+        Id(), WM_APP_REQUEST_FRAME, 0, MakeLong(uint16_t(workflow.pendingRange), uint16_t(workflow.pendingPosition)));
+    workflow.pendingPosition = -1;
+    workflow.pendingRange = -1;
   }
   // A picture that a newer one follows is drawn once, by the colour-matched
   // drawing that comes after this: while a drag goes on, the next answer's
@@ -213,22 +214,22 @@ void CMainFrame::OnSyncResult(const AudioSyncResult& result) {
 }
 
 void CMainFrame::OnEffectClosed(bool applied, const EffectSettings* settings) {
-  if (!effectDlgOpen) return;
-  effectDlgOpen = 0;
+  if (!workflow.effectDlgOpen) return;
+  workflow.effectDlgOpen = 0;
   CQuorvanDoc* doc = GetDocument();
   if (applied && settings && doc) {
     doc->SetEffectSettings(*settings);
-    blending = settings->blending;
+    workflow.blending = settings->blending;
   }
   SendLayoutMode();
   ApplyEffectSettings();
   update();
 }
 
-void CMainFrame::OnCalibrationClosed() { calibrationDlgOpen = 0; }
+void CMainFrame::OnCalibrationClosed() { workflow.calibrationDlgOpen = 0; }
 
 void CMainFrame::OnLayout(int32_t newLayout) {
-  layout = newLayout;
+  workflow.layout = newLayout;
   if (CQuorvanDoc* doc = GetDocument()) doc->SetLayout(newLayout);
   SendLayoutMode();
   PostRender();

@@ -201,7 +201,7 @@ class Pipeline {
       doc_->SetSourceInfo(source, i);
     }
     platform::ui::PostWindowMessage(frame_->Id(), WM_APP_OPEN_SOURCES, 0, 0);
-    if (!qvtest::RunUntil([&] { return frame_->pictureSize[1].width == kLens; }, 60000)) return false;
+    if (!qvtest::RunUntil([&] { return frame_->Workflow().pictureSize[1].width == kLens; }, 60000)) return false;
     doc_->SetCutPosition(true, 0, 1);
     doc_->SetCutPosition(false, 1, 1);
     ExportSettings settings;

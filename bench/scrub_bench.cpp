@@ -112,7 +112,8 @@ class Watcher : public QObject {
   }
   // No request in flight or remembered, and the last answer's picture shown.
   bool Idle() const {
-    return !frame_->requestInFlight && frame_->pendingPosition == -1 && posted_.empty() &&
+    const CMainFrame::WorkflowState& workflow = frame_->Workflow();
+    return !workflow.requestInFlight && workflow.pendingPosition == -1 && posted_.empty() &&
            (acts_.empty() || acts_.back().shown >= 0);
   }
 
@@ -123,7 +124,8 @@ class Watcher : public QObject {
     qint64 picture;
   };
   State Now() const {
-    return {frame_->requestInFlight != 0, frame_->pendingPosition, preview_->LastPicture().cacheKey()};
+    const CMainFrame::WorkflowState& workflow = frame_->Workflow();
+    return {workflow.requestInFlight != 0, workflow.pendingPosition, preview_->LastPicture().cacheKey()};
   }
 
   CMainFrame* frame_;

@@ -25,9 +25,10 @@ class RequestingFrame : public CMainFrame {
   RequestingFrame() : CMainFrame(nullptr) {}
   std::vector<int> acted;
   void OnAppMessage(platform::ui::AppMessage& msg) override {
-    const bool wasIdle = requestInFlight == 0;
+    const bool wasIdle = Workflow().requestInFlight == 0;
     CMainFrame::OnAppMessage(msg);
-    if (msg.id == WM_APP_REQUEST_FRAME && wasIdle && requestInFlight != 0) acted.push_back(HighWord(msg.lParam));
+    if (msg.id == WM_APP_REQUEST_FRAME && wasIdle && Workflow().requestInFlight != 0)
+      acted.push_back(HighWord(msg.lParam));
   }
 };
 
@@ -98,8 +99,8 @@ TEST(MainFramePictureRequests, EveryAnswerIsDrawnColourMatchedAndPassingOnesOnly
     }
     EXPECT_EQ(frame.acted, c.acted);
     EXPECT_EQ(drawings.text, c.drawings);
-    EXPECT_EQ(frame.pendingPosition, c.pendingAfter);
-    EXPECT_EQ(frame.requestInFlight, 0) << "every request was answered";
+    EXPECT_EQ(frame.Workflow().pendingPosition, c.pendingAfter);
+    EXPECT_EQ(frame.Workflow().requestInFlight, 0) << "every request was answered";
   }
 }
 

@@ -48,8 +48,8 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
   EXPECT_EQ(doc->viewMode, 0);
   EXPECT_EQ(doc->projectData.source[0].path, movieA);
   EXPECT_EQ(doc->projectData.source[1].path, movieB);
-  EXPECT_EQ(s.frame->pictureSize[0].width, 512);
-  EXPECT_EQ(s.frame->pictureSize[1].height, 512);
+  EXPECT_EQ(s.frame->Workflow().pictureSize[0].width, 512);
+  EXPECT_EQ(s.frame->Workflow().pictureSize[1].height, 512);
   EXPECT_TRUE(s.PreviewPanel().effectButton.isEnabled());
   EXPECT_TRUE(s.SourcePanel().syncButton.isEnabled());
   ASSERT_TRUE(s.Settle());
@@ -138,8 +138,8 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
   const CalibrationSettings chosen = calibration->WorkingValues();
   EXPECT_FALSE(chosen == CalibrationSettings{});
   Click(&calibration->okButton);
-  ASSERT_TRUE(
-      RunUntil([&] { return s.frame->calibrationDlgOpen == 0 && !qvtest::ShownWindow<CCalibrationDlg>(); }, 5000));
+  ASSERT_TRUE(RunUntil(
+      [&] { return s.frame->Workflow().calibrationDlgOpen == 0 && !qvtest::ShownWindow<CCalibrationDlg>(); }, 5000));
   EXPECT_TRUE(doc->projectData.calibration == chosen);
   ASSERT_TRUE(s.Settle());
 
@@ -161,7 +161,8 @@ TEST_F(StitchSession, AUserStitchesTwoMoviesSavesAndFindsEverythingBack) {
       << "the effects did not change the panorama";
   const EffectSettings effects = effect->Settings();
   Click(&effect->okButton);
-  ASSERT_TRUE(RunUntil([&] { return s.frame->effectDlgOpen == 0 && !qvtest::ShownWindow<CEffectDlg>(); }, 5000));
+  ASSERT_TRUE(
+      RunUntil([&] { return s.frame->Workflow().effectDlgOpen == 0 && !qvtest::ShownWindow<CEffectDlg>(); }, 5000));
   EXPECT_TRUE(doc->projectData.effect == effects);
   ASSERT_TRUE(s.Settle());
   EXPECT_GT(ChangedShare(beforeEffect.panorama, s.Preview().LastPicture()), 0.05)

@@ -110,7 +110,7 @@ class ExportFixture : public ::testing::Test {
       doc->SetSourceInfo(source, i);
     }
     platform::ui::PostWindowMessage(frame->Id(), WM_APP_OPEN_SOURCES, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return frame->pictureSize[1].width == 256; }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return frame->Workflow().pictureSize[1].width == 256; }, 20000));
     // The whole length: from the start of A to the end of B.
     doc->SetCutPosition(true, 0, 1);
     doc->SetCutPosition(false, 1, 1);

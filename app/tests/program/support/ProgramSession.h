@@ -105,7 +105,7 @@ class ProgramSession {
   bool WaitUntilOpened(bool twoMovies, qint64 shownBefore = 0) {
     return RunUntil(
         [&] {
-          if (frame->pictureSize[0].width == 0) return false;
+          if (frame->Workflow().pictureSize[0].width == 0) return false;
           if (Preview().LastPicture().cacheKey() == shownBefore) return false;
           if (!PreviewPanel().seekBar.isEnabled()) return false;
           if (Preview().LastPicture().isNull()) return false;
@@ -127,7 +127,7 @@ class ProgramSession {
     auto last = keys();
     const auto quietLongEnough = [&] {
       const auto now = keys();
-      if (now != last || frame->requestInFlight) {
+      if (now != last || frame->Workflow().requestInFlight) {
         last = now;
         quiet.restart();
       }
@@ -139,7 +139,7 @@ class ProgramSession {
       // before it have run; their pictures are then posted to this thread.
       SendGetExpMode();
       Pump();
-      if (keys() == last && !frame->requestInFlight) return true;
+      if (keys() == last && !frame->Workflow().requestInFlight) return true;
       quiet.restart();
     }
     return false;
