@@ -26,6 +26,7 @@
 #include "platform/os/UniqueFd.h"
 #include "support/DesktopEntry.h"
 #include "tests/PollUntil.h"
+#include "tests/ProgramEnd.h"
 #include "tests/ScopedRuntimeDir.h"
 #include "tests/TestEnv.h"
 
@@ -225,12 +226,7 @@ TEST_F(InstalledProgram, StartsFromItsEntryWithItsOwnServerAndEffectFileAndEndsO
   EXPECT_TRUE(opens.Opened("vudazuz.dat")) << "the installed effect file was not read";
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  int status = -1;
-  const bool ended = program->Wait(60000, &status);
-  if (!ended) program->Kill(SIGKILL), program->Wait(10000);
-  ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(qvtest::EndsWithStatusZero(*program, 60000)) << "on SIGTERM";
   EXPECT_TRUE(server == 0 || qvtest::PollUntil([&] { return !platform::ProcessExists(server); }, 10000, 50))
       << "the server outlived the program";
 }

@@ -19,6 +19,7 @@
 #include "app/tests/program/support/ExportFixture.h"
 #include "platform/os/Process.h"
 #include "tests/PollUntil.h"
+#include "tests/ProgramEnd.h"
 
 namespace fs = std::filesystem;
 
@@ -81,12 +82,7 @@ TEST(ExportEndSignal, EndsTheProgramAsClosingItsWindowDoes) {
     ASSERT_GT(serverPid, 0);
 
     ASSERT_EQ(::kill(-child->pid(), signal), 0);
-    int status = -1;
-    const bool ended = child->Wait(60000, &status);
-    if (!ended) child->Kill(SIGKILL), child->Wait(10000);
-    ASSERT_TRUE(ended) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(qvtest::EndsWithStatusZero(*child, 60000));
 
     EXPECT_TRUE(::kill(serverPid, 0) != 0 && errno == ESRCH) << "the server ended with the program";
     EXPECT_EQ(qvtest::BlocksLeft(uint32_t(child->pid())), std::vector<std::string>{});
