@@ -99,7 +99,7 @@ class CQuorvanD3D {
   void releaseView(int index);
   BOOL SetInput(uint8_t lens, FrameSize16 size, LensFieldCode code);
   // Without views nothing is drawn into or presented to a window.
-  void fillContext(RenderContext* ctx, bool withViews = true) const;
+  void fillContext(RenderContext* ctx) const;
 
   std::shared_ptr<platform::GpuDevice> device;
   platform::GpuFormat format = platform::GpuFormat::R8G8B8A8_UNORM;

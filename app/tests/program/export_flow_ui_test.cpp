@@ -21,6 +21,8 @@
 
 #include "app/res/ResourceIds.h"
 #include "app/tests/program/support/ExportFixture.h"
+#include "app/views/LeftView.h"
+#include "app/views/QuorvanView.h"
 #include "tests/CameraUdta.h"
 #include "tests/Fixtures.h"
 #include "tests/TestEnv.h"
@@ -74,6 +76,29 @@ TEST_F(ExportFlow, FinishedExportIsCompleteAndHandedToTheUploadProgram) {
   }
   EXPECT_EQ(ReadAll(ticket), bytes);
   EXPECT_EQ(fs::status(ticket).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ExportFlow, ThePreviewFollowsTheExport) {
+  ExportSettings settings;
+  settings.sizeIndex = 2;
+  doc->SetExportSettings(settings);
+  auto& sphere = frame->PreviewPanel()->preview;
+  auto& lensA = frame->SourcePanel()->previewA;
+  auto& lensB = frame->SourcePanel()->previewB;
+  Export(outFolder + "watched.mp4");
+  ASSERT_TRUE(qvtest::RunUntil([&] { return Progress() && Progress()->Percent() >= 10; }, 120000));
+  const qint64 before[3] = {sphere.LastPicture().cacheKey(), lensA.LastPicture().cacheKey(),
+                            lensB.LastPicture().cacheKey()};
+  // Each view shows new pictures while the export goes on.
+  EXPECT_TRUE(qvtest::RunUntil(
+      [&] {
+        return sphere.LastPicture().cacheKey() != before[0] && lensA.LastPicture().cacheKey() != before[1] &&
+               lensB.LastPicture().cacheKey() != before[2];
+      },
+      60000));
+  EXPECT_FALSE(Progress()->Done()) << "the views changed while the export went on";
+  Progress()->OnClickedButton();
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning(); }, 20000));
 }
 
 TEST_F(ExportFlow, CancelMidwayLeavesNoFileAndStartsNoUpload) {
