@@ -485,6 +485,9 @@ HRESULT CBaseExpander::RenderAll(const RenderContext* ctx, uint8_t* destination,
 
   if (destination != nullptr) {
     hr = readBack(device, destination, capacity);
+    // The picture is whole (or refused): whoever waits for it may go on while
+    // the windows are presented.
+    if (ctx->readBackDone != nullptr && *ctx->readBackDone) (*ctx->readBackDone)();
     if (!CheckHr(hr, "CBaseExpander::RenderAll", __LINE__)) return hr;
   }
 

@@ -315,27 +315,27 @@ BOOL CQuorvanD3D::SetExpMode(int32_t newMode) {
   return TRUE;
 }
 
-void CQuorvanD3D::fillContext(RenderContext* ctx, bool withViews) const {
+void CQuorvanD3D::fillContext(RenderContext* ctx) const {
   ctx->device = device.get();
   ctx->effect = effect.get();
-  if (withViews)
-    for (int v = 0; v < kViewCount; ++v) ctx->views[v] = views[v];
+  for (int v = 0; v < kViewCount; ++v) ctx->views[v] = views[v];
   ctx->inputs[0] = inputView[0];
   ctx->inputs[1] = inputView[1];
 }
 
-HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity) {
+HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity, const ReadBackDone* done) {
   thread_.Check();
   if (!device || !expander) return D3DERR_INVALIDCALL;
   RenderContext ctx;
-  // A picture drawn for read-back (an export step) needs only the panorama:
-  // the windows keep their last picture instead of paying for the sphere,
-  // the lens previews and their presentation on every exported frame.
-  fillContext(&ctx, destination == nullptr);
+  // An export step draws every view as well: the user watches the exported
+  // pictures go by in the lens previews and the sphere view.
+  fillContext(&ctx);
+  if (destination != nullptr) ctx.readBackDone = done;
   return expander->RenderAll(&ctx, destination, destination ? capacity : 0);
 }
 
-HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity) {
+HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity,
+                                    const ReadBackDone* done) {
   thread_.Check();
   if (!device || !expander) return D3DERR_INVALIDCALL;
   // The export's picture has the export's size, also when a preview resize
@@ -344,7 +344,7 @@ HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize
     outputSize = exportSize;
     expander->SetOutputSize(device.get(), nullptr, &outputSize);
   }
-  return Render(destination, capacity);
+  return Render(destination, capacity, done);
 }
 
 HRESULT CQuorvanD3D::RenderMatchColour() {

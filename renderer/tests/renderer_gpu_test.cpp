@@ -373,20 +373,23 @@ TEST_F(RendererFixture, ExportReadBackHasTheExportSizeAndNeverOverruns) {
   r.SetBufferSize(160, 90, 320, 160);
   const int shownBefore = presented;
   ASSERT_EQ(r.RenderToBuffer(dest.data(), {256, 128}, exportBytes), S_OK);
-  // An export step draws only the panorama: the window keeps its last picture.
-  EXPECT_EQ(presented, shownBefore);
+  // An export step shows its picture in the window too.
+  EXPECT_EQ(presented, shownBefore + 1);
+  EXPECT_EQ(last->width, 160u);
   EXPECT_EQ(r.OutputSize(), (FrameSize16{256, 128}));
   for (size_t k = exportBytes; k < dest.size(); ++k) ASSERT_EQ(dest[k], 0xA5) << "wrote past the picture at " << k;
   bool drawn = false;
   for (size_t k = 0; k < exportBytes && !drawn; k += 4) drawn = dest[k] != 0 || dest[k + 1] != 0 || dest[k + 2] != 0;
   EXPECT_TRUE(drawn);
 
-  // A destination too small for the panorama is refused and left untouched.
+  // A destination too small for the panorama is refused and left untouched;
+  // the failed step presents nothing.
   std::vector<uint8_t> small(exportBytes - 1, 0x3C);
   EXPECT_EQ(r.Render(small.data(), small.size()), E_INVALIDARG);
   for (uint8_t b : small) ASSERT_EQ(b, 0x3C);
+  EXPECT_EQ(presented, shownBefore + 1);
 
   // The next preview picture is presented as before.
   EXPECT_EQ(r.Render(nullptr), S_OK);
-  EXPECT_EQ(presented, shownBefore + 1);
+  EXPECT_EQ(presented, shownBefore + 2);
 }
