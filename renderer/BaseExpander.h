@@ -118,6 +118,11 @@ class CBaseExpander {
                                                                const std::vector<ExpanderVertex>& vertices,
                                                                const char* where, int line);
 
+  // The pass a window is drawn with for a picture drawn with `pass`: pass 2's
+  // plain drawing comes from pass 11, which leaves out the lens branch a
+  // window never takes (the same bytes for less work); the filter's pass 3 stays.
+  static uint32_t WindowPass(int pass) { return pass == 2 ? 11u : static_cast<uint32_t>(pass); }
+
   // Binds a view's targets and sets it up: viewport of its size, colour
   // cleared to (0,0,0,1), depth to 1.0, stencil to 0.
   static void SetupView(platform::GpuDevice* device, const std::shared_ptr<platform::GpuRenderTargetView>& renderView,
