@@ -16,7 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "app/AppMessages.h"
@@ -28,6 +31,8 @@
 #include "app/dialogs/UploadTicket.h"
 #include "app/res/ResourceIds.h"
 #include "app/tests/program/support/AppTestEnv.h"
+#include "app/views/LeftView.h"
+#include "app/views/QuorvanView.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/CameraUdta.h"
 #include "tests/Fixtures.h"
@@ -194,6 +199,40 @@ TEST_F(ExportFlow, CancelMidwayLeavesNoFileAndStartsNoUpload) {
   Progress()->OnClickedButton();
   ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning(); }, 10000));
   EXPECT_EQ(Probe(out, "v:0", "nb_read_frames"), "45");
+}
+
+// The user watches the export: while it runs, the sphere view and both lens
+// previews show its pictures as they go (the movies move from picture to
+// picture), not the picture they had when it started.
+TEST_F(ExportFlow, TheViewsShowTheExportedPicturesAsTheyGo) {
+  ExportSettings settings;
+  settings.sizeIndex = 4;
+  doc->SetExportSettings(settings);
+  const QImage* shown[3] = {&frame->PreviewPanel()->preview.LastPicture(),
+                            &frame->SourcePanel()->previewA.LastPicture(),
+                            &frame->SourcePanel()->previewB.LastPicture()};
+  std::set<size_t> seen[3];
+  auto note = [&] {
+    for (int v = 0; v < 3; ++v) {
+      if (shown[v]->isNull()) continue;
+      const auto* bits = reinterpret_cast<const char*>(shown[v]->constBits());
+      seen[v].insert(std::hash<std::string_view>()({bits, static_cast<size_t>(shown[v]->sizeInBytes())}));
+    }
+  };
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !shown[0]->isNull() && !shown[1]->isNull(); }, 20000));
+  note();
+  Export(outFolder + "watched.mp4");
+  ASSERT_TRUE(qvtest::RunUntil(
+      [&] {
+        note();
+        return Progress() && Progress()->Done();
+      },
+      240000));
+  Progress()->OnClickedButton();
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning(); }, 10000));
+  // 45 pictures went by; the event loop sees most of them.
+  const char* names[3] = {"sphere view", "lens A preview", "lens B preview"};
+  for (int v = 0; v < 3; ++v) EXPECT_GE(seen[v].size(), 10u) << names[v];
 }
 
 TEST_F(ExportFlow, AFailedExportIsReportedAndNeverUploaded) {
