@@ -1,29 +1,36 @@
 // The export step's panorama: a 3840 x 1920 panorama from two 2880 x 2880 lens
 // pictures (upload of both pictures, the two-lens expander, read-back into an
-// export buffer), in wall time and processor time per picture, against two
-// references on the same pair in the same run, rounds alternating, best of
-// three: the ffmpeg command's v360 filter turning the two pictures, stacked
-// side by side, from dual fisheye into the same equirectangular picture with
-// the same number of threads, and our floor program (RenderFloor.h) on the
-// same device. Goals on llvmpipe: processor time at most 2.0x v360's, wall
-// time at most 1.25x the floor's.
+// export buffer, and the program's windows drawn and presented: the sphere
+// view and the two lens previews), in wall time and processor time per
+// picture, against two references on the same pair in the same run, rounds
+// alternating, best of three: the ffmpeg command's v360 filter turning the two
+// pictures, stacked side by side, from dual fisheye into the same
+// equirectangular picture with the same number of threads, and our floor
+// program (RenderFloor.h) on the same device. Goals on llvmpipe: processor
+// time at most 2.0x v360's, wall time at most 1.25x the floor's. What the
+// windows cost comes from the same rounds: steps of this renderer in turn
+// with steps of one without windows.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/RenderFloor.h"
 #include "renderer/BaseExpander.h"
 #include "renderer/ColourMatch.h"
 #include "renderer/QuorvanD3D.h"
-#include "bench/RenderFloor.h"
 #include "tests/TestEnv.h"
 
 namespace {
@@ -73,6 +80,76 @@ double ChildCpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The program's drawing windows: the sphere view at the preview panel's size
+// and the two lens previews of the source panel at the program's first size.
+constexpr uint32_t kSphereW = 680;
+constexpr uint32_t kSphereH = 382;
+constexpr uint32_t kLensView = 199;
+
+// A window's sink as the program's: it keeps the newest picture.
+platform::ViewId KeepingView(uint32_t w, uint32_t h) {
+  auto held = std::make_shared<std::shared_ptr<const platform::PresentedPicture>>();
+  return platform::RegisterView(w, h, [held](platform::ViewId, auto picture) { *held = std::move(picture); });
+}
+
+// The renderer of an export: mode 1 (front and back, blended), the export size
+// as panorama size, the lens sizes, the sphere view of w x h. Without lens
+// preview windows (ids 0) there are no lens previews.
+bool SetUpExport(CQuorvanD3D& r, platform::ViewId sphere, uint32_t w, uint32_t h, platform::ViewId lens0,
+                 platform::ViewId lens1) {
+  r.SetDrivers(platform::GpuDriver::Software, false);
+  if (FAILED(r.Initialize(sphere))) return false;
+  if (lens0 != 0 && FAILED(r.InitSubViews(lens0, lens1))) return false;
+  r.SetExpMode(EQRECT_BLEND_FB);
+  r.SetBufferSize(static_cast<int32_t>(w), static_cast<int32_t>(h), kOutW, kOutH);
+  r.SetInputs({kLens, kLens}, {kLens, kLens}, {1175, 10}, {1175, 10});
+  return true;
+}
+
+// A thread that runs one job at a time for the caller, who waits for it.
+class JobThread {
+ public:
+  JobThread() : thread_([this] { Loop(); }) {}
+  ~JobThread() {
+    Do(nullptr);
+    thread_.join();
+  }
+  JobThread(const JobThread&) = delete;
+  JobThread& operator=(const JobThread&) = delete;
+
+  // Runs `job` on the thread and returns when it is done; an empty job ends the thread.
+  void Do(std::function<void()> job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = std::move(job);
+    pending_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !pending_; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return pending_; });
+      const bool last = !job_;
+      if (!last) {
+        lock.unlock();
+        job_();
+        lock.lock();
+      }
+      pending_ = false;
+      changed_.notify_all();
+      if (last) return;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> job_;
+  bool pending_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
 // Wall and processor time per picture; a round keeps the lower of each.
 struct Cost {
   double wall = 1e9;
@@ -107,7 +184,9 @@ bool RunFfmpeg(const std::string& raw, int frames, int threads, double* wall, do
 // before and after a change of the drawing to prove the export is unchanged.
 int DumpPanoramas(const std::string& dir, const std::vector<uint8_t>& lens0, const std::vector<uint8_t>& lens1) {
   std::filesystem::create_directories(dir);
-  platform::ViewId view = platform::RegisterView(680, 382, [](platform::ViewId, auto) {});
+  // Every window the program draws into during an export.
+  const platform::ViewId view = KeepingView(kSphereW, kSphereH);
+  const platform::ViewId lensViews[2] = {KeepingView(kLensView, kLensView), KeepingView(kLensView, kLensView)};
   std::vector<uint8_t> dest(static_cast<size_t>(kOutW) * kOutH * 4);
   int written = 0;
   for (int mode = 0; mode <= 4; ++mode) {
@@ -116,9 +195,9 @@ int DumpPanoramas(const std::string& dir, const std::vector<uint8_t>& lens0, con
       CColourMatch::Process().InitColourMatching();
       CQuorvanD3D r;
       r.SetDrivers(platform::GpuDriver::Software, false);
-      if (FAILED(r.Initialize(view))) return 1;
+      if (FAILED(r.Initialize(view)) || FAILED(r.InitSubViews(lensViews[0], lensViews[1]))) return 1;
       r.SetExpMode(mode);
-      r.SetBufferSize(680, 382, kOutW, kOutH);
+      r.SetBufferSize(kSphereW, kSphereH, kOutW, kOutH);
       const int w = mode == 4 ? 2 * kLens : kLens;
       const int h = mode == 4 ? kLens : kLens;
       r.SetInputs({static_cast<uint16_t>(w), static_cast<uint16_t>(h)}, {kLens, kLens}, {1175, 10}, {1175, 10});
@@ -165,6 +244,8 @@ int DumpPanoramas(const std::string& dir, const std::vector<uint8_t>& lens0, con
     }
   }
   platform::UnregisterView(view);
+  platform::UnregisterView(lensViews[0]);
+  platform::UnregisterView(lensViews[1]);
   CBaseExpander::ResetProcessValues();
   std::printf("wrote %d panoramas into %s\n", written, dir.c_str());
   return 0;
@@ -198,30 +279,27 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
 
-  // The renderer: the preview's sphere view at the preview panel's size, mode 1
-  // (front and back, blended), the export size as panorama size.
-  platform::ViewId view = platform::RegisterView(680, 382, [](platform::ViewId, auto) {});
+  // The renderer with the program's windows.
+  const platform::ViewId sphere = KeepingView(kSphereW, kSphereH);
+  const platform::ViewId lensViews[2] = {KeepingView(kLensView, kLensView), KeepingView(kLensView, kLensView)};
   CQuorvanD3D r;
-  r.SetDrivers(platform::GpuDriver::Software, false);
-  if (FAILED(r.Initialize(view))) {
+  if (!SetUpExport(r, sphere, kSphereW, kSphereH, lensViews[0], lensViews[1])) {
     std::fprintf(stderr, "no GPU device\n");
     return 1;
   }
   std::printf("device: %s, %d threads\n", r.Device()->RendererName().c_str(), threads);
-  r.SetExpMode(EQRECT_BLEND_FB);
-  r.SetBufferSize(680, 382, kOutW, kOutH);
-  r.SetInputs({kLens, kLens}, {kLens, kLens}, {1175, 10}, {1175, 10});
   std::vector<uint8_t> dest(kEncoderFileMapSize);
 
   // One export step: both pictures arrive (RC_SET_BUFFER), then RC_RENDER_TO_BUFFER.
   double upload = 0;
-  auto oneFrame = [&]() {
+  auto step = [&](CQuorvanD3D& renderer, uint8_t* out, double* uploaded) {
     const auto a = Clock::now();
-    r.SetBuffer(0, lens0.data(), kLens * 4);
-    r.SetBuffer(1, lens1.data(), kLens * 4);
-    upload += Seconds(Clock::now() - a);
-    return r.RenderToBuffer(dest.data(), {kOutW, kOutH}, dest.size());
+    renderer.SetBuffer(0, lens0.data(), kLens * 4);
+    renderer.SetBuffer(1, lens1.data(), kLens * 4);
+    if (uploaded) *uploaded += Seconds(Clock::now() - a);
+    return renderer.RenderToBuffer(out, {kOutW, kOutH}, kEncoderFileMapSize);
   };
+  auto oneFrame = [&]() { return step(r, dest.data(), &upload); };
   r.SetBuffer(0, lens0.data(), kLens * 4);
   r.SetBuffer(1, lens1.data(), kLens * 4);
   r.RenderMatchColour();  // as at the export start
@@ -231,6 +309,46 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+
+  // What the windows cost: export steps of this renderer and of one without
+  // the windows (its sphere view one pixel, no lens previews) on a thread of
+  // its own (its device's context is current there), picture by picture in
+  // turn, so both see the same machine; set-up is not timed.
+  JobThread bareThread;
+  std::unique_ptr<CQuorvanD3D> bare;
+  std::vector<uint8_t> bareOut(kEncoderFileMapSize);
+  const platform::ViewId pixel = KeepingView(1, 1);
+  bool bareReady = false;
+  bareThread.Do([&] {
+    bare = std::make_unique<CQuorvanD3D>();
+    bareReady = SetUpExport(*bare, pixel, 1, 1, 0, 0);
+    if (!bareReady) return;
+    bare->SetBuffer(0, lens0.data(), kLens * 4);
+    bare->SetBuffer(1, lens1.data(), kLens * 4);
+    bare->RenderMatchColour();
+    for (int k = 0; k < 2; ++k) step(*bare, bareOut.data(), nullptr);
+  });
+  if (!bareReady) {
+    std::fprintf(stderr, "the renderer without windows failed\n");
+    return 1;
+  }
+  auto windowsRound = [&](Cost* with, Cost* without) {
+    double wall[2] = {0, 0}, cpu[2] = {0, 0};
+    for (int k = 0; k < frames; ++k) {
+      for (int side = 0; side < 2; ++side) {
+        const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
+        if (side == 0)
+          step(r, dest.data(), nullptr);
+        else
+          bareThread.Do([&] { step(*bare, bareOut.data(), nullptr); });
+        wall[side] += Seconds(Clock::now() - t0);
+        cpu[side] += CpuSeconds() - c0;
+      }
+    }
+    with->Keep(wall[0] / frames, cpu[0] / frames);
+    without->Keep(wall[1] / frames, cpu[1] / frames);
+  };
 
   // The floor runs on a device of its own, on a thread of its own (a device's
   // context is current on the thread that made it); set-up is not timed.
@@ -262,7 +380,7 @@ int main(int argc, char** argv) {
   };
 
   // The machine is shared: three rounds, the sides alternating, the best of each.
-  Cost ours, reference, floorCost;
+  Cost ours, reference, floorCost, withWindows, withoutWindows;
   double bestUpload = 1e9;
   for (int round = 0; round < 3; ++round) {
     upload = 0;
@@ -271,6 +389,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < frames; ++k) oneFrame();
     ours.Keep(Seconds(Clock::now() - t0) / frames, (CpuSeconds() - c0) / frames);
     bestUpload = std::min(bestUpload, upload / frames);
+    windowsRound(&withWindows, &withoutWindows);
     if (!withReferences) continue;
     if (!ffmpegRound(&reference) || !floorRound(&floorCost)) {
       std::filesystem::remove_all(dir);
@@ -279,14 +398,25 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove_all(dir);
+  bareThread.Do([&] {
+    bare->DeleteExpander();
+    bare->ReleaseAll();
+    bare.reset();
+  });
   r.DeleteExpander();
   r.ReleaseAll();
-  platform::UnregisterView(view);
+  for (platform::ViewId v : {sphere, lensViews[0], lensViews[1], pixel}) platform::UnregisterView(v);
 
   std::printf("panorama %dx%d from two %dx%d pictures, %d frames a round, best of 3 rounds\n", kOutW, kOutH, kLens,
               kLens, frames);
   std::printf("renderer (upload + draw + read-back): wall %6.1f ms, processor %6.1f ms per picture (upload %.1f ms)\n",
               ours.wall * 1e3, ours.cpu * 1e3, bestUpload * 1e3);
+  std::printf(
+      "  of which the windows (sphere view %ux%u, lens previews %ux%u, presents): wall %.1f ms, processor %.1f ms\n"
+      "  (steps in turn with a renderer without them: wall %.1f against %.1f ms, processor %.1f against %.1f ms)\n",
+      kSphereW, kSphereH, kLensView, kLensView, (withWindows.wall - withoutWindows.wall) * 1e3,
+      (withWindows.cpu - withoutWindows.cpu) * 1e3, withWindows.wall * 1e3, withoutWindows.wall * 1e3,
+      withWindows.cpu * 1e3, withoutWindows.cpu * 1e3);
   if (!withReferences) return 0;
   std::printf("ffmpeg v360 dfisheye->e:              wall %6.1f ms, processor %6.1f ms per picture\n",
               reference.wall * 1e3, reference.cpu * 1e3);

@@ -206,6 +206,12 @@ void CWorkThread::Stop() {
   DebugLog("CWorkThread::Stop", 238, "%s:stopped\r\n", name_);
 }
 
+void CWorkThread::ReleaseSender(CMsg* msg) {
+  if (msg == nullptr || !msg->reply) return;
+  msg->reply->Complete(true);
+  msg->reply.reset();  // completed once: the loop finds nothing left to complete
+}
+
 bool CWorkThread::PostMsg(int32_t id, uintptr_t p1, uintptr_t p2, uintptr_t p3, uintptr_t p4) {
   return Post(CMsg(id, p1, p2, p3, p4));
 }

@@ -51,6 +51,10 @@ class CWorkThread {
   virtual void OnStart() = 0;
   // Every command in order; may also see MSGID_STOP, the stop wake-up, which it ignores.
   virtual void OnMessage(CMsg* msg) = 0;
+  // From OnMessage: lets the sender of this command go on (Send returns true)
+  // while the command's remaining work runs, once nothing the sender passed is
+  // used any more. Nothing for a posted command.
+  static void ReleaseSender(CMsg* msg);
   // The worker loop.
   virtual void Run();
 

@@ -424,7 +424,7 @@ HRESULT CBaseExpander::drawLensPreview(const RenderContext* ctx, uint8_t lens, c
   if (!globalVtx[lens]) return S_OK;
   HRESULT hr = renderGlobalMask(effect, device);
   if (FAILED(hr)) return hr;
-  return draw(device, effect, globalVtx[lens], static_cast<uint32_t>(pass), 4);
+  return draw(device, effect, globalVtx[lens], WindowPass(pass), 4);
 }
 
 HRESULT CBaseExpander::readBack(GpuDevice* device, uint8_t* destination, std::size_t capacity) {
@@ -485,6 +485,9 @@ HRESULT CBaseExpander::RenderAll(const RenderContext* ctx, uint8_t* destination,
 
   if (destination != nullptr) {
     hr = readBack(device, destination, capacity);
+    // The picture is whole (or refused): whoever waits for it may go on while
+    // the windows are presented.
+    if (ctx->readBackDone != nullptr && *ctx->readBackDone) (*ctx->readBackDone)();
     if (!CheckHr(hr, "CBaseExpander::RenderAll", __LINE__)) return hr;
   }
 

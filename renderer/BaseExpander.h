@@ -51,7 +51,8 @@ class CBaseExpander {
   virtual HRESULT CopyTexture(uint8_t lens, const uint8_t* pixels, int32_t pitch,
                               const std::shared_ptr<platform::GpuTexture>& texture, uint32_t rows);
   // Draws one picture into every view; with a destination also reads the
-  // panorama back into it (capacity bytes; refused when it does not fit).
+  // panorama back into it (capacity bytes; refused when it does not fit) and
+  // calls ctx->readBackDone, before the views are presented.
   virtual HRESULT RenderAll(const RenderContext* ctx, uint8_t* destination, std::size_t capacity);
   virtual HRESULT MatchColourNow(const RenderContext* ctx);
   virtual HRESULT Initialize(platform::GpuDevice* device);
@@ -116,6 +117,11 @@ class CBaseExpander {
   static std::shared_ptr<platform::GpuBuffer> CreateMeshBuffer(platform::GpuDevice* device,
                                                                const std::vector<ExpanderVertex>& vertices,
                                                                const char* where, int line);
+
+  // The pass a window is drawn with for a picture drawn with `pass`: pass 2's
+  // plain drawing comes from pass 11, which leaves out the lens branch a
+  // window never takes (the same bytes for less work); the filter's pass 3 stays.
+  static uint32_t WindowPass(int pass) { return pass == 2 ? 11u : static_cast<uint32_t>(pass); }
 
   // Binds a view's targets and sets it up: viewport of its size, colour
   // cleared to (0,0,0,1), depth to 1.0, stencil to 0.

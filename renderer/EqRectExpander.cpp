@@ -424,6 +424,6 @@ void CEqRectExpander::drawSphereView(const RenderContext* ctx) {
     SetEffectInt(effect, "texHeight", united.height);
     SetEffectResource(effect, "tex0", united.shaderView);
     device->RSSetState(lensRasterizer[0]);
-    draw(device, effect, sphereMesh, 2, eqrmesh::kMeshVertices);
+    draw(device, effect, sphereMesh, WindowPass(2), eqrmesh::kMeshVertices);
   }
 }

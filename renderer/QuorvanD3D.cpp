@@ -323,17 +323,19 @@ void CQuorvanD3D::fillContext(RenderContext* ctx) const {
   ctx->inputs[1] = inputView[1];
 }
 
-HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity) {
+HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity, const ReadBackDone* done) {
   thread_.Check();
   if (!device || !expander) return D3DERR_INVALIDCALL;
   RenderContext ctx;
-  // An export step draws every view too: the user watches the exported
-  // pictures go by in the lens previews and on the sphere.
+  // An export step draws every view as well: the user watches the exported
+  // pictures go by in the lens previews and the sphere view.
   fillContext(&ctx);
+  if (destination != nullptr) ctx.readBackDone = done;
   return expander->RenderAll(&ctx, destination, destination ? capacity : 0);
 }
 
-HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity) {
+HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity,
+                                    const ReadBackDone* done) {
   thread_.Check();
   if (!device || !expander) return D3DERR_INVALIDCALL;
   // The export's picture has the export's size, also when a preview resize
@@ -342,7 +344,7 @@ HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize
     outputSize = exportSize;
     expander->SetOutputSize(device.get(), nullptr, &outputSize);
   }
-  return Render(destination, capacity);
+  return Render(destination, capacity, done);
 }
 
 HRESULT CQuorvanD3D::RenderMatchColour() {

@@ -49,12 +49,15 @@ class CQuorvanD3D {
   BOOL SetBuffer(uint8_t lens, const uint8_t* pixels, int32_t pitch, std::size_t sourceBytes = 0);
   void SetBufferSize(int32_t viewWidth, int32_t viewHeight, int32_t outWidth, int32_t outHeight);
   BOOL SetExpMode(int32_t mode);
-  // Draws; with a destination reads the panorama back into it. The read-back
-  // is refused (E_INVALIDARG, nothing written) when it does not fit `capacity`.
-  HRESULT Render(uint8_t* destination, std::size_t capacity = kEncoderFileMapSize);
+  // Draws and presents every window; with a destination also reads the
+  // panorama back into it, before the windows are presented, and calls
+  // `done` (may be null) once the read-back has ended. The read-back is
+  // refused (E_INVALIDARG, nothing written) when it does not fit `capacity`.
+  HRESULT Render(uint8_t* destination, std::size_t capacity = kEncoderFileMapSize, const ReadBackDone* done = nullptr);
   // The export's read-back: the panorama is drawn at exportSize (when given,
   // it becomes the panorama size first), whatever size the preview asked for.
-  HRESULT RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity);
+  HRESULT RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity,
+                         const ReadBackDone* done = nullptr);
   HRESULT RenderMatchColour();
   HRESULT ClearViews();
   BOOL MoveView(float x, float y);
@@ -98,7 +101,6 @@ class CQuorvanD3D {
   void releaseInput(int lens);
   void releaseView(int index);
   BOOL SetInput(uint8_t lens, FrameSize16 size, LensFieldCode code);
-  // Without views nothing is drawn into or presented to a window.
   void fillContext(RenderContext* ctx) const;
 
   std::shared_ptr<platform::GpuDevice> device;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/gpu/Gpu.h"
@@ -31,10 +32,16 @@ struct ViewTarget {
 
 constexpr int kViewCount = 5;
 
+// What an export step does once its panorama has been read back (also when
+// the read-back failed), before the windows are presented: the destination is
+// no longer touched from then on.
+using ReadBackDone = std::function<void()>;
+
 // Built on the stack for each drawing call; it borrows everything.
 struct RenderContext {
   platform::GpuDevice* device = nullptr;
   platform::GpuEffect* effect = nullptr;
   ViewTarget views[kViewCount];
   std::shared_ptr<platform::GpuShaderResourceView> inputs[2];
+  const ReadBackDone* readBackDone = nullptr;  // with a destination only; may be null
 };

@@ -72,6 +72,6 @@ HRESULT CSingleEqrExpander::drawPanorama(const RenderContext* ctx, int pass) {
   SetEffectInt(effect, "texWidth", inputSize[0].texWidth);
   SetEffectInt(effect, "texHeight", inputSize[0].texHeight);
   SetEffectResource(effect, "tex0", ctx->inputs[0]);
-  draw(device, effect, meshVtx, static_cast<uint32_t>(pass), eqrmesh::kMeshVertices);
+  draw(device, effect, meshVtx, WindowPass(pass), eqrmesh::kMeshVertices);
   return S_OK;
 }

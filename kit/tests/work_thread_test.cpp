@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kBlock = 10;     // waits for the gate
 constexpr int32_t kSlow = 11;      // takes 100 ms
+constexpr int32_t kEarly = 12;     // releases its sender (twice), then waits for the gate
 constexpr int32_t kStopSelf = 30;  // stops the worker from inside
 constexpr int32_t kRecord = 100;
 
@@ -54,7 +55,11 @@ class CTestWorker : public CWorkThread {
       p.ids.push_back(msg->id);
       p.p1s.push_back(msg->p1);
     }
-    if (msg->id == kBlock) {
+    if (msg->id == kEarly) {
+      ReleaseSender(msg);
+      ReleaseSender(msg);
+    }
+    if (msg->id == kBlock || msg->id == kEarly) {
       p.entered.Set();
       p.gate.Wait();
       p.left.Set();
@@ -112,6 +117,32 @@ TEST(CWorkThread, SendReturnsAfterOnMessageWithPointerSizedParameters) {
   EXPECT_TRUE(probe->slowDone);
   std::lock_guard<std::mutex> lock(probe->mutex);
   EXPECT_EQ(probe->p1s.back(), big);
+}
+
+// A command may let its sender go before it ends: Send returns true while
+// the command still runs, and the next command still waits for its end.
+// Releasing twice, or a posted command, changes nothing.
+TEST(CWorkThread, ReleasedSenderGoesOnWhileItsCommandRuns) {
+  auto probe = std::make_shared<Probe>();
+  CTestWorker w(probe);
+  w.Start();
+  EXPECT_TRUE(w.SendMsg(kEarly));
+  ASSERT_TRUE(probe->entered.Wait(5000));
+  EXPECT_FALSE(probe->left.Wait(0)) << "the command is still running";
+  std::atomic<bool> nextDone{false};
+  std::thread next([&] {
+    EXPECT_TRUE(w.SendMsg(kRecord));
+    nextDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(nextDone.load()) << "ran before the released command ended";
+  probe->gate.Set();
+  next.join();
+  EXPECT_TRUE(probe->left.Wait(0));
+  EXPECT_TRUE(w.PostMsg(kEarly));
+  EXPECT_TRUE(w.SendMsg(kRecord + 1));
+  EXPECT_EQ(Ids(*probe), (std::vector<int32_t>{kEarly, kRecord, kEarly, kRecord + 1}));
+  w.Stop();
 }
 
 TEST(CWorkThread, StopDuringLongCommandFinishesItDiscardsRestReleasesSenders) {

@@ -75,8 +75,10 @@ class EffectFixture : public ::testing::Test {
         << "effect file: " << CBaseExpander::EffectFilePath();
   }
 
-  // Draws `src` (w x h) through a full-target quad with `pass` into a w x h target and reads it back.
-  std::vector<uint8_t> DrawThrough(const std::vector<uint8_t>& src, uint32_t w, uint32_t h, uint32_t pass) {
+  // Draws `src` (w x h) through a full-target quad with `pass` into a target
+  // of outW x outH (w x h when 0) and reads it back.
+  std::vector<uint8_t> DrawThrough(const std::vector<uint8_t>& src, uint32_t w, uint32_t h, uint32_t pass,
+                                   uint32_t outW = 0, uint32_t outH = 0) {
     TextureDesc d;
     d.width = w;
     d.height = h;
@@ -84,6 +86,10 @@ class EffectFixture : public ::testing::Test {
     std::shared_ptr<GpuTexture> in, out;
     SubresourceData init{src.data(), w * 4};
     EXPECT_EQ(device->CreateTexture2D(d, &init, &in), S_OK);
+    w = outW ? outW : w;
+    h = outH ? outH : h;
+    d.width = w;
+    d.height = h;
     EXPECT_EQ(device->CreateTexture2D(d, nullptr, &out), S_OK);
     std::shared_ptr<GpuShaderResourceView> srv;
     std::shared_ptr<GpuRenderTargetView> rtv;
@@ -102,7 +108,7 @@ class EffectFixture : public ::testing::Test {
     SetEffectResource(effect.get(), "tex0", srv);
     SetEffectInt(effect.get(), "texWidth", static_cast<int32_t>(w));
     SetEffectInt(effect.get(), "texHeight", static_cast<int32_t>(h));
-    SetEffectFloat(effect.get(), "alpha", 1.0f);
+    SetEffectFloat(effect.get(), "alpha", drawAlpha);
     SetEffectInt(effect.get(), "alpha_from_angle", 0);
     EXPECT_EQ(CBaseExpander::draw(device.get(), effect.get(), vb, pass, 4), S_OK);
     std::vector<uint8_t> result(static_cast<size_t>(w) * h * 4);
@@ -119,6 +125,7 @@ class EffectFixture : public ::testing::Test {
   std::shared_ptr<GpuDevice> device;
   std::shared_ptr<GpuEffect> effect;
   std::shared_ptr<GpuInputLayout> layout;
+  float drawAlpha = 1.0f;  // "alpha" of DrawThrough
 };
 
 }  // namespace
@@ -126,11 +133,11 @@ class EffectFixture : public ::testing::Test {
 TEST_F(EffectFixture, EveryPassCompilesAndEveryVariableIsThere) {
   GpuEffectTechnique* t = effect->GetTechniqueByName("MyShader");
   ASSERT_TRUE(t->IsValid());
-  for (uint32_t pass = 0; pass <= 10; ++pass) {
+  for (uint32_t pass = 0; pass <= 11; ++pass) {
     EXPECT_TRUE(t->GetPassByIndex(pass)->IsValid()) << pass;
     EXPECT_EQ(t->GetPassByIndex(pass)->Apply(0), S_OK) << pass;
   }
-  EXPECT_FALSE(t->GetPassByIndex(11)->IsValid());
+  EXPECT_FALSE(t->GetPassByIndex(12)->IsValid());
   EXPECT_FALSE(effect->GetTechniqueByName("Other")->IsValid());
   const struct {
     const char* name;
@@ -181,6 +188,29 @@ TEST_F(EffectFixture, NeutralPictureEffectsChangeNothingAndTopStaysOnTop) {
   auto grey = DrawThrough(src, w, h, 2);
   EXPECT_EQ(grey[0], grey[1]);
   EXPECT_EQ(grey[1], grey[2]);
+}
+
+// The windows' pass 11 draws the bytes pass 2 draws (its branch without the
+// lens pass), with any picture effects, at texel centres and in between.
+TEST_F(EffectFixture, WindowPassDrawsWhatPassTwoDraws) {
+  const uint32_t w = 61, h = 33;
+  const auto src = Pattern(w, h, w * 4, 5);
+  EXPECT_EQ(CBaseExpander::WindowPass(2), 11u);
+  EXPECT_EQ(CBaseExpander::WindowPass(3), 3u);
+  const struct {
+    float contrast, brightness, saturation, alpha;
+    uint32_t outW, outH;
+  } cases[] = {{1.0f, 1.0f, 1.0f, 1.0f, 0, 0},   {1.3f, 0.8f, 0.6f, 1.0f, 0, 0},   {0.7f, 1.1f, 1.4f, 0.5f, 0, 0},
+               {1.0f, 1.0f, 1.0f, 1.0f, 23, 17}, {1.2f, 0.9f, 0.0f, 1.0f, 97, 45}, {0.8f, 1.0f, 1.2f, 0.25f, 40, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.contrast << " " << c.brightness << " " << c.saturation << " " << c.alpha << " "
+                                    << c.outW << "x" << c.outH);
+    SetEffects(c.contrast, c.brightness, c.saturation);
+    drawAlpha = c.alpha;
+    const auto two = DrawThrough(src, w, h, 2, c.outW, c.outH);
+    const auto eleven = DrawThrough(src, w, h, 11, c.outW, c.outH);
+    EXPECT_TRUE(two == eleven);
+  }
 }
 
 // Pass 3 draws through the 3 x 3 "filter": a box kernel spreads a lone bright

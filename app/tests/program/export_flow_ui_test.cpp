@@ -16,7 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "app/res/ResourceIds.h"
@@ -78,29 +81,6 @@ TEST_F(ExportFlow, FinishedExportIsCompleteAndHandedToTheUploadProgram) {
   EXPECT_EQ(fs::status(ticket).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(ExportFlow, ThePreviewFollowsTheExport) {
-  ExportSettings settings;
-  settings.sizeIndex = 2;
-  doc->SetExportSettings(settings);
-  auto& sphere = frame->PreviewPanel()->preview;
-  auto& lensA = frame->SourcePanel()->previewA;
-  auto& lensB = frame->SourcePanel()->previewB;
-  Export(outFolder + "watched.mp4");
-  ASSERT_TRUE(qvtest::RunUntil([&] { return Progress() && Progress()->Percent() >= 10; }, 120000));
-  const qint64 before[3] = {sphere.LastPicture().cacheKey(), lensA.LastPicture().cacheKey(),
-                            lensB.LastPicture().cacheKey()};
-  // Each view shows new pictures while the export goes on.
-  EXPECT_TRUE(qvtest::RunUntil(
-      [&] {
-        return sphere.LastPicture().cacheKey() != before[0] && lensA.LastPicture().cacheKey() != before[1] &&
-               lensB.LastPicture().cacheKey() != before[2];
-      },
-      60000));
-  EXPECT_FALSE(Progress()->Done()) << "the views changed while the export went on";
-  Progress()->OnClickedButton();
-  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning(); }, 20000));
-}
-
 TEST_F(ExportFlow, CancelMidwayLeavesNoFileAndStartsNoUpload) {
   ExportSettings settings;
   settings.sizeIndex = 2;
@@ -125,6 +105,40 @@ TEST_F(ExportFlow, CancelMidwayLeavesNoFileAndStartsNoUpload) {
   Progress()->OnClickedButton();
   ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning(); }, 10000));
   EXPECT_EQ(Probe(out, "v:0", "nb_read_frames"), "45");
+}
+
+// The user watches the export: while it runs, the sphere view and both lens
+// previews show its pictures as they go (the movies move from picture to
+// picture), not the picture they had when it started.
+TEST_F(ExportFlow, TheViewsShowTheExportedPicturesAsTheyGo) {
+  ExportSettings settings;
+  settings.sizeIndex = 4;
+  doc->SetExportSettings(settings);
+  const QImage* shown[3] = {&frame->PreviewPanel()->preview.LastPicture(),
+                            &frame->SourcePanel()->previewA.LastPicture(),
+                            &frame->SourcePanel()->previewB.LastPicture()};
+  std::set<size_t> seen[3];
+  auto note = [&] {
+    for (int v = 0; v < 3; ++v) {
+      if (shown[v]->isNull()) continue;
+      const auto* bits = reinterpret_cast<const char*>(shown[v]->constBits());
+      seen[v].insert(std::hash<std::string_view>()({bits, static_cast<size_t>(shown[v]->sizeInBytes())}));
+    }
+  };
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !shown[0]->isNull() && !shown[1]->isNull(); }, 20000));
+  note();
+  Export(outFolder + "watched.mp4");
+  ASSERT_TRUE(qvtest::RunUntil(
+      [&] {
+        note();
+        return Progress() && Progress()->Done();
+      },
+      240000));
+  Progress()->OnClickedButton();
+  ASSERT_TRUE(qvtest::RunUntil([&] { return !frame->ExportRunning(); }, 10000));
+  // 45 pictures went by; the event loop sees most of them.
+  const char* names[3] = {"sphere view", "lens A preview", "lens B preview"};
+  for (int v = 0; v < 3; ++v) EXPECT_GE(seen[v].size(), 10u) << names[v];
 }
 
 TEST_F(ExportFlow, AFailedExportIsReportedAndNeverUploaded) {

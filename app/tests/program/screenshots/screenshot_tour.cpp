@@ -1,8 +1,9 @@
 // Walks the program through the states a reviewer looks at and writes a
 // picture of the screen for each into QV_SCREENSHOT_DIR: the empty window,
 // the about box, the open movies dialog ready to stitch, two movies open,
-// after the sound sync, the calibration, effect and export dialogs, the open
-// movies dialog ready to view a panorama, and that panorama playing. The UI
+// after the sound sync, the calibration, effect and export dialogs, an export
+// running (the views show the pictures it exports), the open movies dialog
+// ready to view a panorama, and that panorama playing. The UI
 // language follows LANG. Run by scripts/screenshots under Xvfb; not a test.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "app/dialogs/CalibrationDlg.h"
 #include "app/dialogs/EffectDlg.h"
 #include "app/dialogs/ExportDlg.h"
+#include "app/dialogs/ExportProgress.h"
 #include "app/tests/program/support/ProgramSession.h"
 #include "app/views/AboutDlg.h"
 #include "tests/Fixtures.h"
@@ -115,11 +117,24 @@ TEST(ScreenshotTour, EveryState) {
   Click(&s.PreviewPanel().exportButton);
   ASSERT_TRUE(RunUntil([&] { return exportShown && !qvtest::ShownWindow<CExportDlg>(); }, 10000));
 
+  // An export of the cut, caught midway.
+  qvtest::WhenShown<CExportDlg>([&](CExportDlg* dlg) {
+    dlg->outputField.setText(QString::fromStdString(s.home.Path() + "/tour-export.mp4"));
+    Click(&dlg->okButton);
+  });
+  Click(&s.PreviewPanel().exportButton);
+  auto progress = [&] { return s.frame->findChild<CExportProgress*>(); };
+  ASSERT_TRUE(RunUntil([&] { return progress() && progress()->Percent() >= 30; }, 60000));
+  Save("10-export-running");
+  ASSERT_TRUE(RunUntil([&] { return progress() && progress()->Done(); }, 240000));
+  progress()->OnClickedButton();
+  ASSERT_TRUE(RunUntil([&] { return !s.frame->ExportRunning(); }, 10000));
+
   s.boxes.Answer(platform::ui::MbResult::No);  // the changed project is not saved
-  ASSERT_TRUE(s.OpenMovies(panorama, std::string(), [](COpenVideoDlg*) { Save("10-open-movies-can-view"); }));
+  ASSERT_TRUE(s.OpenMovies(panorama, std::string(), [](COpenVideoDlg*) { Save("11-open-movies-can-view"); }));
   Click(&s.PreviewPanel().playButton);
   ASSERT_TRUE(RunUntil([&] { return s.PreviewPanel().seekBar.GetPos() >= 30; }, 15000));
-  Save("11-view-mode-playing");
+  Save("12-view-mode-playing");
   s.Stop();
 }
 
