@@ -18,6 +18,7 @@
 #include "renderer/EqRectExpander.h"
 #include "renderer/QuorvanD3D.h"
 #include "renderer/RenderThread.h"
+#include "renderer/tests/support/RendererTestKit.h"
 #include "tests/ScopedRuntimeDir.h"
 #include "tests/TestEnv.h"
 
@@ -36,21 +37,7 @@ constexpr uint32_t kSphereW = 96, kSphereH = 54;
 constexpr uint32_t kPreview = 48;  // lens previews, square
 constexpr size_t kPanoBytes = size_t{kPanoW} * kPanoH * 4;
 
-// A lens picture whose pixels name their position (byte 0 = x, byte 1 = y)
-// and carry a tag (byte 2) that names the picture.
-std::vector<uint8_t> TaggedLens(uint8_t tag) {
-  std::vector<uint8_t> px(size_t{kLens} * kLens * 4);
-  for (int y = 0; y < kLens; ++y) {
-    for (int x = 0; x < kLens; ++x) {
-      uint8_t* p = &px[(size_t(y) * kLens + x) * 4];
-      p[0] = static_cast<uint8_t>(x);
-      p[1] = static_cast<uint8_t>(y);
-      p[2] = tag;
-      p[3] = 255;
-    }
-  }
-  return px;
-}
+std::vector<uint8_t> TaggedLens(uint8_t tag) { return rendertest::PositionPicture(kLens, kLens, tag); }
 
 // A drawing window that counts and keeps what is presented to it. Its sink
 // runs on the thread that draws.
@@ -102,17 +89,7 @@ void Feed(CQuorvanD3D& r, const std::vector<uint8_t>& lens0, const std::vector<u
   CColourMatch::Process().InitColourMatching();
 }
 
-class ExportStepViews : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CBaseExpander::ResetProcessValues();
-    CColourMatch::Process().InitColourMatching();
-    CEqRectExpander::viewPan = 0.0f;
-    CEqRectExpander::viewTilt = 0.0f;
-    CEqRectExpander::viewZoom = 1.0f;
-  }
-  void TearDown() override { CBaseExpander::ResetProcessValues(); }
-};
+class ExportStepViews : public rendertest::FreshExpanderTest {};
 
 // Each export step presents one new picture in every window, after the
 // panorama is whole in the destination; the lens previews show that step's

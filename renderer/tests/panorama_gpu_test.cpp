@@ -17,6 +17,7 @@
 #include "renderer/LensModel.h"
 #include "renderer/QuorvanD3D.h"
 #include "renderer/SingleEqrExpander.h"
+#include "renderer/tests/support/RendererTestKit.h"
 
 namespace {
 
@@ -26,19 +27,7 @@ constexpr int kPanoW = 360, kPanoH = 180;  // one degree a pixel
 constexpr int kViewW = 64, kViewH = 48;
 constexpr uint8_t kTag[2] = {50, 200};  // byte 2 of each lens picture
 
-std::vector<uint8_t> PositionPicture(int width, int height, uint8_t tag) {
-  std::vector<uint8_t> px(static_cast<size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &px[(static_cast<size_t>(y) * width + x) * 4];
-      p[0] = static_cast<uint8_t>(x);
-      p[1] = static_cast<uint8_t>(y);
-      p[2] = tag;
-      p[3] = 255;
-    }
-  }
-  return px;
-}
+using rendertest::PositionPicture;
 
 // A renderer with its main view, sized for the tests, on the software driver.
 class Rig {

@@ -14,6 +14,7 @@
 #include "renderer/EqRectExpander.h"
 #include "renderer/LensModel.h"
 #include "renderer/QuorvanD3D.h"
+#include "renderer/tests/support/RendererTestKit.h"
 
 namespace {
 
@@ -134,17 +135,7 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-class SeamBlendGpuTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CBaseExpander::ResetProcessValues();
-    CColourMatch::Process().InitColourMatching();
-    CEqRectExpander::viewPan = 0.0f;
-    CEqRectExpander::viewTilt = 0.0f;
-    CEqRectExpander::viewZoom = 1.0f;
-  }
-  void TearDown() override { CBaseExpander::ResetProcessValues(); }
-};
+class SeamBlendGpuTest : public rendertest::FreshExpanderTest {};
 
 // With the default calibration the panorama keeps the bytes it had before
 // samples outside a lens's picture were left out: there every sample that
