@@ -165,14 +165,10 @@ void CheckPositions(const std::vector<uint8_t>& pano, bool fb, float halfAngle, 
   EXPECT_GE(checked, 12);
 }
 
-class PanoramaGpuTest : public ::testing::Test {
+class PanoramaGpuTest : public rendertest::FreshExpanderTest {
  protected:
   void SetUp() override {
-    CBaseExpander::ResetProcessValues();
-    CColourMatch::Process().InitColourMatching();
-    CEqRectExpander::viewPan = 0.0f;
-    CEqRectExpander::viewTilt = 0.0f;
-    CEqRectExpander::viewZoom = 1.0f;
+    FreshExpanderTest::SetUp();
     lens0_ = PositionPicture(kLens, kLens, kTag[0]);
     lens1_ = PositionPicture(kLens, kLens, kTag[1]);
   }
