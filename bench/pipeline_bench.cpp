@@ -17,6 +17,7 @@
 // export is kept there (to compare the pictures of two builds).
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -166,6 +167,26 @@ Run RunFfmpeg(const std::string& a, const std::string& b, const std::string& out
   return run;
 }
 
+// Runs the user-interface thread's event loop as the program does (exec),
+// until `done()` holds or `timeoutMs` has passed. A test's wait sleeps between
+// rounds of events, which would hold every posted answer for up to 10 ms and
+// put that sleep into each export step.
+template <class Pred>
+bool RunLoopUntil(Pred done, int timeoutMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer check, limit;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  check.start(2);
+  limit.setSingleShot(true);
+  limit.start(timeoutMs);
+  loop.exec();
+  return done();
+}
+
 // Times the main frame's handling of each posted message (the export steps)
 // by noting when one arrives and when the event loop next gets to a queued
 // call, which is right after the handler returns.
@@ -239,7 +260,7 @@ class Pipeline {
     const double app0 = RusageSeconds(RUSAGE_SELF), server0 = ServerCpuSeconds();
     const auto t0 = Clock::now();
     frame_->OnExport();
-    const bool done = qvtest::RunUntil([&] { return Progress() && Progress()->Done(); }, 600000);
+    const bool done = RunLoopUntil([&] { return Progress() && Progress()->Done(); }, 600000);
     const double wall = Seconds(Clock::now() - t0);
     timer_.active = false;
     run.appCpu = (RusageSeconds(RUSAGE_SELF) - app0) / frames;
