@@ -484,10 +484,12 @@ HRESULT CBaseExpander::RenderAll(const RenderContext* ctx, uint8_t* destination,
   if (!CheckHr(hr, "CBaseExpander::RenderAll", __LINE__)) return hr;
 
   if (destination != nullptr) {
+    const ReadBackHooks* hooks = ctx->readBack;
+    if (hooks != nullptr && hooks->begin) hooks->begin();
     hr = readBack(device, destination, capacity);
     // The picture is whole (or refused): whoever waits for it may go on while
     // the windows are presented.
-    if (ctx->readBackDone != nullptr && *ctx->readBackDone) (*ctx->readBackDone)();
+    if (hooks != nullptr && hooks->done) hooks->done();
     if (!CheckHr(hr, "CBaseExpander::RenderAll", __LINE__)) return hr;
   }
 

@@ -51,8 +51,8 @@ class CBaseExpander {
   virtual HRESULT CopyTexture(uint8_t lens, const uint8_t* pixels, int32_t pitch,
                               const std::shared_ptr<platform::GpuTexture>& texture, uint32_t rows);
   // Draws one picture into every view; with a destination also reads the
-  // panorama back into it (capacity bytes; refused when it does not fit) and
-  // calls ctx->readBackDone, before the views are presented.
+  // panorama back into it (capacity bytes; refused when it does not fit),
+  // calling ctx->readBack's hooks around it, before the views are presented.
   virtual HRESULT RenderAll(const RenderContext* ctx, uint8_t* destination, std::size_t capacity);
   virtual HRESULT MatchColourNow(const RenderContext* ctx);
   virtual HRESULT Initialize(platform::GpuDevice* device);

@@ -323,19 +323,19 @@ void CQuorvanD3D::fillContext(RenderContext* ctx) const {
   ctx->inputs[1] = inputView[1];
 }
 
-HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity, const ReadBackDone* done) {
+HRESULT CQuorvanD3D::Render(uint8_t* destination, std::size_t capacity, const ReadBackHooks* hooks) {
   thread_.Check();
   if (!device || !expander) return D3DERR_INVALIDCALL;
   RenderContext ctx;
   // An export step draws every view as well: the user watches the exported
   // pictures go by in the lens previews and the sphere view.
   fillContext(&ctx);
-  if (destination != nullptr) ctx.readBackDone = done;
+  if (destination != nullptr) ctx.readBack = hooks;
   return expander->RenderAll(&ctx, destination, destination ? capacity : 0);
 }
 
 HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity,
-                                    const ReadBackDone* done) {
+                                    const ReadBackHooks* hooks) {
   thread_.Check();
   if (!device || !expander) return D3DERR_INVALIDCALL;
   // The export's picture has the export's size, also when a preview resize
@@ -344,7 +344,7 @@ HRESULT CQuorvanD3D::RenderToBuffer(uint8_t* destination, FrameSize16 exportSize
     outputSize = exportSize;
     expander->SetOutputSize(device.get(), nullptr, &outputSize);
   }
-  return Render(destination, capacity, done);
+  return Render(destination, capacity, hooks);
 }
 
 HRESULT CQuorvanD3D::RenderMatchColour() {

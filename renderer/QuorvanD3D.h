@@ -50,14 +50,15 @@ class CQuorvanD3D {
   void SetBufferSize(int32_t viewWidth, int32_t viewHeight, int32_t outWidth, int32_t outHeight);
   BOOL SetExpMode(int32_t mode);
   // Draws and presents every window; with a destination also reads the
-  // panorama back into it, before the windows are presented, and calls
-  // `done` (may be null) once the read-back has ended. The read-back is
-  // refused (E_INVALIDARG, nothing written) when it does not fit `capacity`.
-  HRESULT Render(uint8_t* destination, std::size_t capacity = kEncoderFileMapSize, const ReadBackDone* done = nullptr);
+  // panorama back into it, before the windows are presented, with `hooks`
+  // (may be null) called around the read-back. The read-back is refused
+  // (E_INVALIDARG, nothing written) when it does not fit `capacity`.
+  HRESULT Render(uint8_t* destination, std::size_t capacity = kEncoderFileMapSize,
+                 const ReadBackHooks* hooks = nullptr);
   // The export's read-back: the panorama is drawn at exportSize (when given,
   // it becomes the panorama size first), whatever size the preview asked for.
   HRESULT RenderToBuffer(uint8_t* destination, FrameSize16 exportSize, std::size_t capacity,
-                         const ReadBackDone* done = nullptr);
+                         const ReadBackHooks* hooks = nullptr);
   HRESULT RenderMatchColour();
   HRESULT ClearViews();
   BOOL MoveView(float x, float y);

@@ -32,10 +32,15 @@ struct ViewTarget {
 
 constexpr int kViewCount = 5;
 
-// What an export step does once its panorama has been read back (also when
-// the read-back failed), before the windows are presented: the destination is
-// no longer touched from then on.
-using ReadBackDone = std::function<void()>;
+// What an export step does around the read-back of its panorama: `begin`
+// once the drawing has been handed to the device, right before the
+// destination is written; `done` once the read-back has ended (also when it
+// failed), before the windows are presented: the destination is no longer
+// touched from then on. Either may be empty.
+struct ReadBackHooks {
+  std::function<void()> begin;
+  std::function<void()> done;
+};
 
 // Built on the stack for each drawing call; it borrows everything.
 struct RenderContext {
@@ -43,5 +48,5 @@ struct RenderContext {
   platform::GpuEffect* effect = nullptr;
   ViewTarget views[kViewCount];
   std::shared_ptr<platform::GpuShaderResourceView> inputs[2];
-  const ReadBackDone* readBackDone = nullptr;  // with a destination only; may be null
+  const ReadBackHooks* readBack = nullptr;  // with a destination only; may be null
 };

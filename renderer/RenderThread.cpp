@@ -184,17 +184,19 @@ void CRenderThread::OnMessage(CMsg* msg) {
       r->SetExpMode(r->Mode());
       break;
     case RC_RENDER_TO_BUFFER: {
-      // The encoder block is held from the drawing to the end of the read-back,
-      // so the encoder never takes a half-written picture. Once the picture is
-      // whole the block and the sender are let go (the server may take it)
-      // while the windows are presented.
-      std::optional<CFileMapBlocker> lock(std::in_place, FILEMAP_MTX_ENCODER);
-      const ReadBackDone done = [&lock, msg] {
-        lock.reset();
-        ReleaseSender(msg);
-      };
+      // The encoder block is held for the read-back, so the encoder never
+      // takes a half-written picture; the drawing before it needs no block and
+      // goes on while the server still takes the previous picture. Once the
+      // picture is whole the block and the sender are let go (the server may
+      // take it) while the windows are presented.
+      std::optional<CFileMapBlocker> lock;
+      const ReadBackHooks hooks{[&lock] { lock.emplace(FILEMAP_MTX_ENCODER); },
+                                [&lock, msg] {
+                                  lock.reset();
+                                  ReleaseSender(msg);
+                                }};
       const std::size_t capacity = ParamUnsigned(p3) != 0 ? ParamUnsigned(p3) : kEncoderFileMapSize;
-      r->RenderToBuffer(reinterpret_cast<uint8_t*>(p1), UnpackSize(p2), capacity, &done);
+      r->RenderToBuffer(reinterpret_cast<uint8_t*>(p1), UnpackSize(p2), capacity, &hooks);
       break;
     }
     case RC_SET_LENS_OFFSET: {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -109,15 +110,24 @@ TEST_F(ExportStepViews, EveryWindowShowsEachStepsPicturesAfterTheReadBack) {
     std::vector<uint8_t> dest(kPanoBytes + 64, 0xA5);
     int before[kViewCount];
     for (int v = 0; v < kViewCount; ++v) before[v] = windows.w[v].presented;
-    int readBackEnded = 0;
-    const ReadBackDone done = [&] {
-      ++readBackEnded;
-      // The panorama is whole; the windows are still to come.
-      EXPECT_NE(dest[0], 0xA5);
-      EXPECT_EQ(dest[kPanoBytes], 0xA5);
-      for (int v = 0; v < kViewCount; ++v) EXPECT_EQ(windows.w[v].presented, before[v]) << v;
-    };
-    ASSERT_EQ(r->RenderToBuffer(dest.data(), {kPanoW, kPanoH}, kPanoBytes, &done), S_OK);
+    int readBackBegun = 0, readBackEnded = 0;
+    const ReadBackHooks hooks{[&] {
+                                ++readBackBegun;
+                                // Nothing written yet (the encoder block is only
+                                // taken now) and no window presented.
+                                EXPECT_EQ(readBackEnded, 0);
+                                EXPECT_EQ(dest[0], 0xA5);
+                                for (int v = 0; v < kViewCount; ++v) EXPECT_EQ(windows.w[v].presented, before[v]) << v;
+                              },
+                              [&] {
+                                ++readBackEnded;
+                                // The panorama is whole; the windows are still to come.
+                                EXPECT_NE(dest[0], 0xA5);
+                                EXPECT_EQ(dest[kPanoBytes], 0xA5);
+                                for (int v = 0; v < kViewCount; ++v) EXPECT_EQ(windows.w[v].presented, before[v]) << v;
+                              }};
+    ASSERT_EQ(r->RenderToBuffer(dest.data(), {kPanoW, kPanoH}, kPanoBytes, &hooks), S_OK);
+    EXPECT_EQ(readBackBegun, 1);
     EXPECT_EQ(readBackEnded, 1);
     for (int v = 0; v < kViewCount; ++v) {
       EXPECT_EQ(windows.w[v].presented, before[v] + 1) << "window " << v;
@@ -189,9 +199,10 @@ TEST_F(ExportStepViews, ReadBackIsTheSameBytesWithoutWindows) {
   }
 }
 
-// Through the render thread: once the panorama is whole the sender goes on and
-// the encoder block's mutex is free, while the windows are still being
-// presented (a present that waits for the sender would otherwise time out).
+// Through the render thread: the step writes the encoder block only while it
+// holds the block's mutex; once the panorama is whole the sender goes on and
+// the mutex is free, while the windows are still being presented (a present
+// that waits for the sender would otherwise time out).
 TEST(ExportStepViewsThread, SenderAndEncoderBlockAreFreeBeforeTheWindowsArePresented) {
   qvtest::ScopedRuntimeDir runtime;
   CreateFileMapMutexes();
@@ -221,8 +232,24 @@ TEST(ExportStepViewsThread, SenderAndEncoderBlockAreFreeBeforeTheWindowsArePrese
 
     std::vector<uint8_t> dest(kPanoBytes, 0xA5);
     armed = true;
-    ASSERT_TRUE(
-        t.SendMsg(RC_RENDER_TO_BUFFER, reinterpret_cast<uintptr_t>(dest.data()), PackPair(kPanoW, kPanoH), kPanoBytes));
+    std::atomic<bool> sent{false};
+    std::thread sender;
+    {
+      // The server still takes the previous picture: the step draws, but
+      // writes the block only once the server lets go, and "FMB_BODY_MTX"
+      // does not stop it.
+      CFileMapBlocker previous(FILEMAP_MTX_ENCODER);
+      CFileMapBlocker body(FILEMAP_MTX_BODY);
+      sender = std::thread([&] {
+        t.SendMsg(RC_RENDER_TO_BUFFER, reinterpret_cast<uintptr_t>(dest.data()), PackPair(kPanoW, kPanoH), kPanoBytes);
+        sent = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_FALSE(sent.load()) << "the step went on while the encoder block was held elsewhere";
+      EXPECT_EQ(dest[0], 0xA5) << "written under another holder's lock";
+    }
+    sender.join();
+    ASSERT_TRUE(sent.load());
     {
       CFileMapBlocker encoder(FILEMAP_MTX_ENCODER);  // the server takes the picture
       EXPECT_NE(dest[0], 0xA5);

@@ -247,9 +247,10 @@ TEST(RenderCommands, PostingHelpersPackAsTheCommandsExpect) {
   CRenderThread::DeleteInstance();
 }
 
-// RC_SET_BUFFER runs under "FMB_BODY_MTX" and RC_RENDER_TO_BUFFER under
-// "FMB_ENCO_MTX" (index 2): while another holder has that mutex the command
-// waits, and it goes on once the holder lets go. The other mutex does not stop it.
+// RC_SET_BUFFER runs under "FMB_BODY_MTX": while another holder has it the
+// command waits, and it goes on once the holder lets go. "FMB_ENCO_MTX"
+// (index 2) does not stop it. (RC_RENDER_TO_BUFFER takes "FMB_ENCO_MTX" only
+// for its read-back: export_step_views_gpu_test.)
 TEST(RenderCommands, PictureCommandsWaitForTheirSharedBlockMutex) {
   qvtest::ScopedRuntimeDir runtime;
   CreateFileMapMutexes();
@@ -260,8 +261,7 @@ TEST(RenderCommands, PictureCommandsWaitForTheirSharedBlockMutex) {
     int32_t id;
     int mutex;
     int other;
-  } cases[] = {{RC_SET_BUFFER, FILEMAP_MTX_BODY, FILEMAP_MTX_ENCODER},
-               {RC_RENDER_TO_BUFFER, FILEMAP_MTX_ENCODER, FILEMAP_MTX_BODY}};
+  } cases[] = {{RC_SET_BUFFER, FILEMAP_MTX_BODY, FILEMAP_MTX_ENCODER}};
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.id);
     CRenderThread thread;
