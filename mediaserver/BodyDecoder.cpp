@@ -15,6 +15,7 @@ extern "C" {
 #include "kit/FileMapBlocker.h"
 #include "kit/QVUException.h"
 #include "mediaserver/PacketQueue.h"
+#include "mediaserver/ParallelCopy.h"
 #include "mediaserver/RunBoth.h"
 #include "mediaserver/ThreadedScale.h"
 #include "platform/os/SharedMemory.h"
@@ -183,13 +184,13 @@ int CBodyDecoder::publishPictures(const bool show[FILE_NUM]) {
       clearRecord(i);
     }
   }
-  // Packed rows: one copy per picture, the two side by side (the main
-  // program waits for them).
+  // Packed rows: one copy per picture, each in two halves, all four side by
+  // side (the main program waits for them).
   auto* header = reinterpret_cast<const BodyFrameHeader*>(view_);
-  auto copy = [&](uint8_t i) {
-    if (bytes[i]) std::memcpy(view_ + header->records[i].offset, files_[i].rgb->data[0], bytes[i]);
-  };
-  RunBoth([&] { copy(1); }, [&] { copy(0); });
+  CopyJob jobs[FILE_NUM];
+  for (uint8_t i = 0; i < FILE_NUM; ++i)
+    jobs[i] = {view_ + header->records[i].offset, bytes[i] ? files_[i].rgb->data[0] : nullptr, bytes[i]};
+  CopyInParallel(jobs, 2);
   return written;
 }
 
