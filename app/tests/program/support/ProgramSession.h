@@ -97,6 +97,10 @@ class ProgramSession {
     const qint64 shownBefore = Preview().LastPicture().cacheKey();
     if (!ChooseMenuItem(FileMenu(), ID_OPEN_MOVIES)) return false;
     if (!RunUntil([&] { return okPressed; }, 40000)) return false;
+    // The opening is posted: once it has run, the controls are off until the
+    // server's answer, so what the last session left (sizes, an enabled seek
+    // bar, a picture an export drew) cannot pass for the answer.
+    if (!Pump()) return false;
     return WaitUntilOpened(!b.empty(), shownBefore);
   }
 
