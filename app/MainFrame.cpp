@@ -411,12 +411,16 @@ void CMainFrame::OnServerLost() {
   } else {
     EnableControls(true);  // keeps off what needs the server
   }
+  TellServerLost();
+}
+
+void CMainFrame::TellServerLost() {
   platform::ui::AppMessageBox(platform::ui::LoadString(IDS_SERVER_LOST), platform::ui::MbIcon::Exclamation);
 }
 
 bool CMainFrame::ServerUsable() {
   if (!serverLost) return true;
-  platform::ui::AppMessageBox(platform::ui::LoadString(IDS_SERVER_LOST), platform::ui::MbIcon::Exclamation);
+  TellServerLost();
   return false;
 }
 

@@ -219,6 +219,7 @@ class CMainFrame : public QWidget,
   void OnServerLost();
   // Whether the server can take requests; tells the user when it cannot.
   bool ServerUsable();
+  static void TellServerLost();
 
   WorkflowState workflow;
   platform::ui::DocManager* docManager;

@@ -27,11 +27,6 @@ using namespace platform;
 
 namespace {
 
-const bool kBinDirSet = [] {
-  if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
-  return true;
-}();
-
 constexpr uint16_t kLens = 200;
 constexpr uint16_t kPanoW = 256, kPanoH = 128;
 constexpr uint32_t kSphereW = 96, kSphereH = 54;

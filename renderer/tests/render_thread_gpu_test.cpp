@@ -12,16 +12,10 @@
 #include "renderer/BaseExpander.h"
 #include "renderer/RenderPosting.h"
 #include "renderer/RenderThread.h"
+#include "renderer/tests/support/RendererTestKit.h"
 #include "tests/TestEnv.h"
 
 namespace {
-
-// The effect file is looked up beside the program or in $QV_BIN_DIR; run by
-// hand, a test finds it in the build's program folder.
-const bool kBinDirSet = [] {
-  if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
-  return true;
-}();
 
 std::vector<uint8_t> Lens(uint32_t side, uint32_t pitch, uint8_t seed) {
   std::vector<uint8_t> v(static_cast<size_t>(pitch) * side);

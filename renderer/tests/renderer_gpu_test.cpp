@@ -14,18 +14,12 @@
 #include "renderer/BaseExpander.h"
 #include "renderer/EffectVars.h"
 #include "renderer/QuorvanD3D.h"
+#include "renderer/tests/support/RendererTestKit.h"
 #include "tests/TestEnv.h"
 
 using namespace platform;
 
 namespace {
-
-// The effect file is looked up beside the program or in $QV_BIN_DIR; run by
-// hand, a test finds it in the build's program folder.
-const bool kBinDirSet = [] {
-  if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
-  return true;
-}();
 
 std::shared_ptr<GpuDevice> MakeDevice() {
   std::shared_ptr<GpuDevice> device;

@@ -17,16 +17,12 @@
 #include "renderer/ColourMatch.h"
 #include "renderer/QuorvanD3D.h"
 #include "renderer/RenderThread.h"
+#include "renderer/tests/support/RendererTestKit.h"
 #include "tests/TestEnv.h"
 
 using namespace platform;
 
 namespace {
-
-const bool kBinDirSet = [] {
-  if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
-  return true;
-}();
 
 constexpr uint16_t kLens = 160;
 constexpr uint16_t kPanoW = 256, kPanoH = 128;

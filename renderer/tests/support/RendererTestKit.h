@@ -1,18 +1,28 @@
-// What the renderer's drawing tests share: lens pictures whose pixels name
-// their position, and a fixture that starts each test from the expanders'
-// process-wide defaults (colour matching, sphere view, lens shading).
+// What the renderer's drawing tests share: the program folder the effect file
+// is read from, lens pictures whose pixels name their position, and a fixture
+// that starts each test from the expanders' process-wide defaults (colour
+// matching, sphere view, lens shading).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "renderer/BaseExpander.h"
 #include "renderer/ColourMatch.h"
 #include "renderer/EqRectExpander.h"
+#include "tests/TestEnv.h"
 
 namespace rendertest {
+
+// The effect file is looked up beside the program or in $QV_BIN_DIR; run by
+// hand, a test finds it in the build's program folder.
+inline const bool kBinDirSet = [] {
+  if (std::getenv("QV_BIN_DIR") == nullptr) setenv("QV_BIN_DIR", qvtest::BinDir().c_str(), 1);
+  return true;
+}();
 
 // A width x height BGRA picture: byte 0 = x, byte 1 = y, byte 2 = tag (names
 // the picture), alpha 255.
