@@ -30,6 +30,7 @@
 #include "app/controls/SeekBar.h"
 #include "app/controls/SeekBarView.h"
 #include "app/dialogs/ExportProgress.h"
+#include "app/dialogs/MainToolBarDlg.h"
 #include "app/res/Palette.h"
 #include "app/res/ResourceIds.h"
 #include "app/views/ExportRunning.h"
@@ -57,6 +58,7 @@ CMainFrame::CMainFrame(platform::ui::DocManager* manager)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       platform::ui::MessageTarget(this),
       docManager(manager),
+      toolBar(std::make_unique<CMainToolBarDlg>()),
       pipeThread(std::make_unique<CPipeManageThread>()),
       mediaCtrl(std::make_unique<CMediaCtrl>(this, &renderSink)) {
   setAttribute(Qt::WA_DeleteOnClose, false);

@@ -19,6 +19,7 @@
 #include "protocol/BodyFileMap.h"
 
 class CExportProgress;
+class CMainToolBarDlg;
 class CMediaCtrl;
 class CPipeManageThread;
 class CQuorvanDoc;
@@ -225,6 +226,8 @@ class CMainFrame : public QWidget,
   platform::ui::DocManager* docManager;
   controls::CFlatSplitterWnd* outerSplitter = nullptr;
   controls::CFlatSplitterWnd* innerSplitter = nullptr;
+  // The dialog bar: lives as long as the frame, its window never created.
+  std::unique_ptr<CMainToolBarDlg> toolBar;
   CMenuView* menuView = nullptr;
   CLeftView* leftView = nullptr;
   CQuorvanView* previewView = nullptr;

@@ -12,13 +12,17 @@ void CreateFileMapMutexes();
 
 // Holds the mutex of `index` for its lifetime; waits without limit. A holder
 // that died leaves the mutex free to take. When the mutex does not exist the
-// guarded access runs unguarded.
+// guarded access runs unguarded. In a process that gives up its waits when
+// it is to end (platform::SetNamedLockWaitsEnd), a wait can end without the
+// lock: Abandoned(), and the guarded access must not run.
 class CFileMapBlocker {
  public:
   explicit CFileMapBlocker(int index);
   ~CFileMapBlocker();
   CFileMapBlocker(const CFileMapBlocker&) = delete;
   CFileMapBlocker& operator=(const CFileMapBlocker&) = delete;
+
+  bool Abandoned() const { return lock_.abandoned(); }
 
  private:
   platform::NamedLock lock_;

@@ -172,7 +172,8 @@ bool CBodyDecoder::placeInBlock(uint8_t index, uint8_t*& cursor, size_t* bytesOu
 
 int CBodyDecoder::publishPictures(const bool show[FILE_NUM]) {
   CFileMapBlocker lock(FILEMAP_MTX_BODY);
-  if (!view_) return 0;
+  // Without the lock (the server is ending) nothing is written.
+  if (!view_ || lock.Abandoned()) return 0;
   uint8_t* cursor = view_ + kBodyHeaderSize;
   int written = 0;
   size_t bytes[FILE_NUM] = {0, 0};
@@ -444,7 +445,7 @@ BOOL CBodyDecoder::PlayStart() {
 }
 BOOL CBodyDecoder::PlayNextFrame() {
   CFileMapBlocker lock(FILEMAP_MTX_BODY);
-  if (!view_) return FALSE;
+  if (!view_ || lock.Abandoned()) return FALSE;
   // The header tells the reader whether a picture came (end flag).
   files_[0].player->PlayNextFrameInto(view_, kBodyFileMapSize);
   return TRUE;

@@ -94,8 +94,8 @@ void CFilmStlipThread::OnStep() {
       const AVFrame* picture = file.decoded.get();
       ThrowIfZero(picture->data[0], "CFilmStlipThread::threadProc", 130);
       SwsContextPtr sws(sws_getContext(picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
-                                       kThumbnailWidth, kThumbnailHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                       nullptr, nullptr));
+                                       kThumbnailWidth, kThumbnailHeight, AV_PIX_FMT_BGRA, 0, nullptr, nullptr,
+                                       nullptr));  // flags 0: the library's default scaler
       ThrowIfZero(sws.get(), "CFilmStlipThread::threadProc", 130);
       uint8_t* dst[4] = {file.thumbnail, nullptr, nullptr, nullptr};
       int dstStride[4] = {kThumbnailWidth * 4, 0, 0, 0};

@@ -253,7 +253,8 @@ BOOL CFrameEncoder::Start(const char* path, const EncoderVideoFormat* video, con
     yuvPicture_->height = height_;
     yuvPicture_->format = video_->pix_fmt;
     ThrowIfNegative(av_frame_get_buffer(yuvPicture_.get(), 32), kWhere, 192);
-    sws_ = MakeThreadedScale(width_, height_, AV_PIX_FMT_BGRA, width_, height_, video_->pix_fmt, SWS_BILINEAR);
+    // Flags 0: the library's default scaler, as the decoding side converts.
+    sws_ = MakeThreadedScale(width_, height_, AV_PIX_FMT_BGRA, width_, height_, video_->pix_fmt, 0);
     ThrowIfZero(sws_.get(), kWhere, 193);
     blockPicture_ = WrapPackedRows(view_, width_, height_, AV_PIX_FMT_BGRA, width_ * 4);
     ThrowIfZero(blockPicture_.get(), kWhere, 194);
@@ -349,10 +350,12 @@ BOOL CFrameEncoder::TakePicture() {
   return TakePicture(lock);
 }
 
-BOOL CFrameEncoder::TakePicture(const CFileMapBlocker&) {
+BOOL CFrameEncoder::TakePicture(const CFileMapBlocker& held) {
   static const char* const kWhere = "CFrameEncoder::WriteFrame";
   if (!CanTake()) return FALSE;
   try {
+    // The wait for the block was given up: the server is ending.
+    if (held.Abandoned()) ThrowQVUException(kWhere, 212, 0);
     ThrowIfNegative(av_frame_make_writable(yuvPicture_.get()), kWhere, 217);
     // The rows are shared out over threads: the main program waits for this.
     const int r = sws_scale_frame(sws_.get(), yuvPicture_.get(), blockPicture_.get());
@@ -412,40 +415,38 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
     }
   }
   Close();
+  const auto fail = [&](int line, int value) {
+    SetErrorInfo(kWhere, line, value);
+    LogException(QVUExceptionRecord());
+    ok = FALSE;
+  };
   if (ok) {
     // The file is complete; the camera data and the spherical box go in.
     const std::string finished = movie_.Path();
     if (!WriteCameraUserData(finished.c_str())) {
-      SetErrorInfo(kWhere, 320, 0);
-      LogException(QVUExceptionRecord());
-      ok = FALSE;
+      fail(320, 0);
     } else if (!InjectSphericalMetadata(finished.c_str())) {
-      SetErrorInfo(kWhere, 321, 0);
-      LogException(QVUExceptionRecord());
-      ok = FALSE;
+      fail(321, 0);
     }
   }
-  if (ok && ::fsync(movie_.Fd()) != 0) {
-    SetErrorInfo(kWhere, 322, errno);
-    LogException(QVUExceptionRecord());
-    ok = FALSE;
-  }
+  // A movie that replaces the file the name held keeps that file's
+  // permissions and group, as one written over it would.
+  const bool replacing = NameRefersTo(outPath_, outputIdentity_);
+  if (ok && replacing && !TakePermissionsOf(outputNameFd_.get(), movie_.Fd())) fail(325, errno);
+  if (ok && ::fsync(movie_.Fd()) != 0) fail(322, errno);
   if (ok) {
-    // Only over the file the name held at the start: one removed meanwhile
-    // (a cancelled export the client dropped) or replaced by another file
-    // stays as it is now.
-    if (!NameRefersTo(outPath_, outputIdentity_)) {
-      outputCreated_ = false;
-      SetErrorInfo(kWhere, 323, 0);
-      LogException(QVUExceptionRecord());
-      ok = FALSE;
-    } else if (!movie_.Publish(outPath_)) {
-      SetErrorInfo(kWhere, 324, errno);
-      LogException(QVUExceptionRecord());
-      ok = FALSE;
+    // Over the file the name held at the start, or onto a name that now
+    // holds nothing (its empty file was tidied away, or removed by another
+    // client's cancelled export) without replacing a file that appears
+    // there meanwhile. A name that holds another file stays as it is.
+    if (NameRefersTo(outPath_, outputIdentity_)) {
+      if (!movie_.Publish(outPath_, CPendingFile::Over::Replace)) fail(324, errno);
+    } else if (NameIsFree(outPath_)) {
+      if (!movie_.Publish(outPath_, CPendingFile::Over::Nothing)) fail(324, errno);
     } else {
-      outputCreated_ = false;
+      fail(323, 0);
     }
+    if (ok) outputCreated_ = false;
   }
   // What did not become the output is removed.
   discardFile();

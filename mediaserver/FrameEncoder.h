@@ -98,11 +98,12 @@ class CFrameEncoder {
   bool CanTake() const { return started_ && !failed_; }
   virtual BOOL EncodePicture(int64_t* framesWrittenOut, CAudioPacketQueue* audio);
   // Drains the encoder, writes the rest of the sound, finishes the file,
-  // post-processes it and gives it the output's name. FALSE when not started
-  // or when any of this failed, or an earlier step had (logged); the
-  // unfinished file is then dropped. A movie whose output name was removed
-  // or taken meanwhile (the client dropping a cancelled export) is dropped
-  // too.
+  // post-processes it and gives it the output's name: over the file the
+  // name held at the start (whose permission bits and group it takes), or
+  // onto the name when it now holds nothing. FALSE when not started or when
+  // any of this failed, or an earlier step had (logged); the unfinished file
+  // is then dropped. A movie whose output name another file has taken
+  // meanwhile is dropped too: that file is never replaced.
   virtual BOOL End(CAudioPacketQueue* audio);
   // Ends the export without a movie: nothing more is written, the file
   // being written is dropped and the empty file the start made under the

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 
 #include "mediaserver/RegularFile.h"
 
@@ -38,13 +38,17 @@ std::string CPendingFile::Path() const {
   return DescriptorPath(fd_.get(), name_);
 }
 
-bool CPendingFile::linkBeside(const std::string& outPath) {
+bool CPendingFile::linkAs(const std::string& name) {
   const std::string source = ProcFdPath(fd_.get());
+  return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         // The descriptor itself, where the process is allowed to (no /proc).
+         (errno == ENOENT && ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0);
+}
+
+bool CPendingFile::linkBeside(const std::string& outPath) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string name = HiddenNameBeside(outPath);
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        // The descriptor itself, where the process is allowed to (no /proc).
-        (errno == ENOENT && ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+    if (linkAs(name)) {
       name_ = name;
       return true;
     }
@@ -53,12 +57,30 @@ bool CPendingFile::linkBeside(const std::string& outPath) {
   return false;
 }
 
-bool CPendingFile::Publish(const std::string& outPath) {
+bool CPendingFile::moveToFreeName(const std::string& outPath) {
+  if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, outPath.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // A file system that cannot rename without replacing: a second link, then
+  // the hidden name goes.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(name_.c_str(), outPath.c_str()) != 0) return false;
+  ::unlink(name_.c_str());
+  return true;
+}
+
+bool CPendingFile::Publish(const std::string& outPath, Over over) {
   if (!fd_) {
     errno = EBADF;
     return false;
   }
   const bool unnamed = name_.empty();
+  if (over == Over::Nothing) {
+    // One step that fails where a file is, so nothing that appears under
+    // the name meanwhile is replaced.
+    if (!(unnamed ? linkAs(outPath) : moveToFreeName(outPath))) return false;
+    name_.clear();
+    fd_.reset();
+    return true;
+  }
   if (unnamed && !linkBeside(outPath)) return false;
   if (::rename(name_.c_str(), outPath.c_str()) != 0) {
     const int error = errno;

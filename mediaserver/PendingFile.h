@@ -30,17 +30,27 @@ class CPendingFile {
   // A name that opens this very file ("/proc/self/fd/N", or its hidden name),
   // for the writers that open files by name.
   std::string Path() const;
-  // Gives the file the name outPath, replacing what is there in one step (a
-  // rename within the folder). An unnamed file first gets a hidden name of
-  // its own beside it. The file is no longer held afterwards. false (errno
-  // set) when it could not be named: the file is still held, as it was.
-  bool Publish(const std::string& outPath);
+  // What Publish does with a file under the name.
+  enum class Over {
+    Replace,  // replaced in one step (a rename within the folder)
+    Nothing,  // the name must be free: a file that is there stays, and Publish fails (EEXIST)
+  };
+  // Gives the file the name outPath. To replace, an unnamed file first gets a
+  // hidden name of its own beside it. The file is no longer held afterwards.
+  // false (errno set) when it could not be named: the file is still held, as
+  // it was.
+  bool Publish(const std::string& outPath, Over over = Over::Replace);
   // Drops the file: closed, its hidden name (if any) removed.
   void Discard();
 
  private:
+  // Gives the unnamed file the name `name` too; never replaces anything
+  // (EEXIST when the name is taken).
+  bool linkAs(const std::string& name);
   // Links the unnamed file under a new hidden name beside outPath.
   bool linkBeside(const std::string& outPath);
+  // Moves the hidden file to outPath where nothing is under that name.
+  bool moveToFreeName(const std::string& outPath);
 
   platform::UniqueFd fd_;
   std::string name_;  // its hidden name, while it has one

@@ -93,6 +93,21 @@ bool NameRefersTo(const std::string& path, const FileIdentity& id) {
   return ::stat(path.c_str(), &st) == 0 && IdentityOfStat(st) == id;
 }
 
+bool NameIsFree(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool TakePermissionsOf(int fromFd, int toFd) {
+  struct stat from {};
+  struct stat to {};
+  if (::fstat(fromFd, &from) != 0 || ::fstat(toFd, &to) != 0) return false;
+  // Another group is given where this user belongs to it; else the file
+  // keeps the user's own (not an error).
+  if (from.st_gid != to.st_gid) (void)::fchown(toFd, static_cast<uid_t>(-1), from.st_gid);
+  return ::fchmod(toFd, from.st_mode & 0777) == 0;
+}
+
 std::string FolderOf(const std::string& path) {
   const std::string_view folder = platform::SplitPathParts(path).folder;
   return folder.empty() ? std::string(".") : std::string(folder);

@@ -39,6 +39,14 @@ platform::UniqueFd ReserveOutputName(const std::string& path, FileIdentity* iden
 // Whether path names the file id (another may have taken the name meanwhile).
 bool NameRefersTo(const std::string& path, const FileIdentity& id);
 
+// Whether nothing at all is under path (not even a dangling link).
+bool NameIsFree(const std::string& path);
+
+// Gives the file of toFd the permission bits of the file of fromFd, and its
+// group where the process may give that group (a file written over keeps
+// both). false (errno set) when the bits could not be set.
+bool TakePermissionsOf(int fromFd, int toFd);
+
 // The folder path lies in ("." for a bare name), for the calls that take a folder.
 std::string FolderOf(const std::string& path);
 

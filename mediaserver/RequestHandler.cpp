@@ -309,16 +309,13 @@ void CRequestHandler::onExportFrame() {
     sendReply(ReqExportFrame, reply);
     return;
   }
-  // The main program's next read-back into the encoder block waits on this
-  // lock, so the picture in it can be taken while the main program already
-  // uploads and draws the next pair.
-  std::optional<CFileMapBlocker> pictureLock(std::in_place, FILEMAP_MTX_ENCODER);
-  if (!encoder_->CanTake()) {
-    // A failed step is reported, and the progress never counts on after it.
-    pictureLock.reset();
+  // A failed step is reported, and the progress never counts on after it.
+  const auto answerFailed = [&] {
     exportAudio_.Clear();
-    reply.percent = exportPercent_;
-    sendReply(ReqExportFrame, reply);
+    sendReply(ReqExportFrame, ExportStepResult{0, exportPercent_});
+  };
+  if (!encoder_->CanTake()) {
+    answerFailed();
     return;
   }
   const int64_t written = encoder_->FramesWritten() + 1;
@@ -327,11 +324,24 @@ void CRequestHandler::onExportFrame() {
   bool done = written >= exportTotal_;
   if (!done) {
     int eos = 0;
-    // The pair decoded ahead (or decoded now) goes into the block.
+    // The pair decoded ahead (or decoded now) goes into the body block,
+    // under its own lock.
     const BOOL next = body_->NextFrames(&eos);
     // A movie that ended makes the picture just taken the last one.
     done = eos != 0;
     if (!done && !next) reply.ok = 0;
+  }
+  // Only now the encoder block's lock: no two of the blocks' locks are ever
+  // held at once. The main program writes that block again only once it has
+  // this step's answer, and its read-back then waits on this lock, so the
+  // picture can be taken after the answer has gone, while the main program
+  // already uploads and draws the next pair.
+  std::optional<CFileMapBlocker> pictureLock(std::in_place, FILEMAP_MTX_ENCODER);
+  if (pictureLock->Abandoned()) {
+    // The server is ending: the picture is not taken.
+    pictureLock.reset();
+    answerFailed();
+    return;
   }
   if (done) {
     // Only a completed file counts as 100 %.

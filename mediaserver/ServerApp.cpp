@@ -15,6 +15,7 @@
 #include "mediaserver/PipeServer.h"
 #include "mediaserver/PipeWriteThread.h"
 #include "mediaserver/ServingEndWatch.h"
+#include "platform/os/NamedMutex.h"
 #include "platform/os/Process.h"
 #include "protocol/PipeNames.h"
 #include "protocol/Protocol.h"
@@ -83,6 +84,9 @@ int RunMediaServer(int argc, char** argv) {
   // encoder block; the block's mutex must exist for that, whichever client
   // started this server.
   CreateFileMapMutexes();
+  // A client that is stuck while it holds a block's lock does not keep the
+  // server from ending: the waits for the locks end with the serving.
+  platform::SetNamedLockWaitsEnd(endWatch.fd());
 
   auto server = std::make_unique<CPipeServer>();
   if (!server->Open(kPipeBaseName, id, endWatch.fd())) return 1;

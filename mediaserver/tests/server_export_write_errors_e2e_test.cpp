@@ -123,10 +123,10 @@ TEST_P(ExportWriteErrors, FailuresShowWhenTheyHappenAndLeaveNothingHalfWritten) 
   }
 }
 
-// The output's name is held by an empty file while the export runs; a client
-// that removes it (dropping a cancelled export) or puts another file there
-// gets no movie over it when the export ends.
-TEST_F(ExportWriteErrors, AnOutputNameTakenBackMeanwhileGetsNoMovie) {
+// The output's name is held by an empty file while the export runs. Ended
+// early, the export's movie still takes the name once that file has gone,
+// but never replaces another file put there meanwhile.
+TEST_F(ExportWriteErrors, AnOutputNameTakenMeanwhileGetsNoMovieAndOneFreedDoes) {
   const std::string movie = qvtest::FixturePath(qvtest::FixtureId::Square);
   FileOpenReply opened;
   ASSERT_TRUE(session_.OpenFiles(movie, movie, &opened));
@@ -146,11 +146,11 @@ TEST_F(ExportWriteErrors, AnOutputNameTakenBackMeanwhileGetsNoMovie) {
     if (replaced) std::ofstream(out, std::ios::binary) << "another file";
     ASSERT_TRUE(session_.Send(ReqExportEnd));
     ExpectServing();
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"export.mp4"});
     if (replaced) {
       EXPECT_EQ(ReadAll(out), "another file");
-      EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"export.mp4"});
     } else {
-      EXPECT_TRUE(FolderEntries(dir).empty());
+      EXPECT_EQ(mstest::DecodeMovie(out).frames, 3);
     }
   }
 }

@@ -16,6 +16,12 @@ namespace platform {
 // let a later opener lock a new file and split the mutex.
 bool CreateNamedMutex(const std::string& name);
 
+// Lets the process give up its waits for a mutex someone else holds: once fd
+// is readable (an end signal, say), such a wait ends without the lock and
+// the lock says abandoned(), and later ones end at once. A wait looks at fd
+// at least every tenth of a second. -1, as at the start, waits without limit.
+void SetNamedLockWaitsEnd(int fd);
+
 // One held lock; released by Unlock or destruction.
 class NamedLock {
  public:
@@ -25,10 +31,14 @@ class NamedLock {
   ~NamedLock() { Unlock(); }
 
   bool held() const { return fd_.valid(); }
+  // The wait was given up (SetNamedLockWaitsEnd): not held, and the guarded
+  // access must not run, as it would for a mutex that does not exist.
+  bool abandoned() const { return abandoned_; }
   void Unlock();
 
-  // Opens the mutex and waits without limit for it. Returns a lock that is not
-  // held when the mutex does not exist (or the folder is unusable).
+  // Opens the mutex and waits for it, without limit unless the process has
+  // an end for its waits. Returns a lock that is not held when the mutex
+  // does not exist (or the folder is unusable), or the wait was given up.
   static NamedLock Lock(const std::string& name);
   // As Lock but without waiting: not held when the mutex is taken or missing.
   static NamedLock TryLock(const std::string& name);
@@ -36,7 +46,9 @@ class NamedLock {
  private:
   explicit NamedLock(UniqueFd fd) : fd_(std::move(fd)) {}
   static NamedLock Take(const std::string& name, bool wait);
+  static NamedLock Abandoned();
   UniqueFd fd_;
+  bool abandoned_ = false;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 // Quorvan starts, connects its media server and, when closed, leaves nothing
 // behind: no server process, no shared memory, no pipe.
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -8,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/QuorvanApp.h"
+#include "app/dialogs/MainToolBarDlg.h"
 #include "app/tests/program/support/AppTestEnv.h"
 #include "platform/os/Process.h"
 #include "platform/ui/Profile.h"
@@ -26,6 +30,13 @@ std::vector<std::string> Entries(const std::string& folder, const std::string& c
     if (name.find(containing) != std::string::npos) names.push_back(name);
   }
   return names;
+}
+
+std::vector<CMainToolBarDlg*> ToolBars() {
+  std::vector<CMainToolBarDlg*> bars;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* bar = qobject_cast<CMainToolBarDlg*>(w)) bars.push_back(bar);
+  return bars;
 }
 
 TEST(MainFrameStart, ConnectsTheServerAndLeavesNothingBehindWhenClosed) {
@@ -48,8 +59,14 @@ TEST(MainFrameStart, ConnectsTheServerAndLeavesNothingBehindWhenClosed) {
     EXPECT_TRUE(platform::ProcessExists(serverPid));
     EXPECT_FALSE(Entries("/dev/shm", pidHex).empty()) << "the server's blocks exist while it runs";
     EXPECT_TRUE(frame->isVisible());
+    // The frame's dialog bar exists with it but is never created or shown.
+    const std::vector<CMainToolBarDlg*> bars = ToolBars();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FALSE(bars[0]->isVisible());
+    EXPECT_FALSE(bars[0]->testAttribute(Qt::WA_WState_Created)) << "its window was made";
     frame->close();
   }
+  EXPECT_TRUE(ToolBars().empty()) << "the dialog bar outlived the frame";
   EXPECT_FALSE(platform::ProcessExists(serverPid)) << "the server is gone and reaped";
   EXPECT_TRUE(Entries("/dev/shm", pidHex).empty()) << "no shared memory left";
   EXPECT_TRUE(Entries(runtime.path(), "decode").empty()) << "no pipe left";

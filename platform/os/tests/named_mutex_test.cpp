@@ -1,5 +1,6 @@
 #include "platform/os/NamedMutex.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -74,6 +75,51 @@ TEST(NamedMutex, ExcludesAnotherProcessAndAKilledHolderReleases) {
   ::kill(child, SIGKILL);
   EXPECT_EQ(qvtest::WaitChild(child), -SIGKILL);
   EXPECT_TRUE(NamedLock::Lock("M").held());
+}
+
+TEST(NamedMutex, WaitsEndWithoutTheLockOnceTheProcessIsToEnd) {
+  qvtest::ScopedRuntimeDir dir;
+  ASSERT_TRUE(platform::CreateNamedMutex("M"));
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  platform::UniqueFd endRead(fds[0]), endWrite(fds[1]);
+  platform::SetNamedLockWaitsEnd(endRead.get());
+  struct Restore {
+    ~Restore() { platform::SetNamedLockWaitsEnd(-1); }
+  } restore;
+
+  // Each round: another thread waits while this one holds the lock, then
+  // either the lock is let go or the end comes.
+  for (const bool end : {false, true}) {
+    SCOPED_TRACE(end ? "the end comes" : "the lock is let go");
+    NamedLock holder = NamedLock::Lock("M");
+    ASSERT_TRUE(holder.held());
+    NamedLock got;
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+      got = NamedLock::Lock("M");
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done) << "the wait did not wait";
+    const auto t0 = std::chrono::steady_clock::now();
+    if (end)
+      ASSERT_EQ(::write(endWrite.get(), "x", 1), 1);
+    else
+      holder.Unlock();
+    waiter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(got.held(), !end);
+    EXPECT_EQ(got.abandoned(), end);
+  }
+  // Once the end has come, a wait ends at once; a free mutex is still taken.
+  NamedLock holder = NamedLock::Lock("M");
+  ASSERT_TRUE(holder.held());
+  EXPECT_TRUE(NamedLock::Lock("M").abandoned());
+  holder.Unlock();
+  NamedLock free = NamedLock::Lock("M");
+  EXPECT_TRUE(free.held());
+  EXPECT_FALSE(free.abandoned());
 }
 
 TEST(NamedMutex, ManyLocksLeaveNoDescriptorBehind) {
