@@ -16,7 +16,6 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,9 +29,13 @@
 #include "mediaserver/tests/support/ServerTest.h"
 #include "protocol/Protocol.h"
 #include "tests/Fixtures.h"
+#include "tests/FolderContents.h"
 #include "tests/TestEnv.h"
 
 namespace {
+
+using qvtest::FolderEntries;
+using qvtest::ReadAll;
 
 constexpr int kW = 720;
 constexpr int kH = 360;
@@ -59,18 +62,6 @@ struct OutputCase {
   bool earlier;       // a file is under the output's name before the export
   bool unnamedFiles;  // the file system makes unnamed files (O_TMPFILE)
 };
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 uint64_t FreeBytes(const std::string& dir) {
   struct statvfs st {};

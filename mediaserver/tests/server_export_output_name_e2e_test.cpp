@@ -5,42 +5,36 @@
 // meanwhile; a movie that replaces an earlier one keeps that file's
 // permission bits and group.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "mediaserver/Mp4PostProcess.h"
+#include "mediaserver/tests/support/IsolatedThread.h"
 #include "mediaserver/tests/support/MediaChecks.h"
 #include "mediaserver/tests/support/ServerSession.h"
 #include "mediaserver/tests/support/ServerTest.h"
 #include "protocol/Protocol.h"
 #include "tests/ChildProcess.h"
 #include "tests/Fixtures.h"
+#include "tests/FolderContents.h"
 
 namespace {
+
+using qvtest::FolderEntries;
+using qvtest::ReadAll;
 
 constexpr int kW = 256;
 constexpr int kH = 128;
 // The first sixth of a 60-picture pair.
 constexpr int kTotal = 10;
 const Rational64 kEnd{1, 6};
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Opens the square pair and starts an export of kTotal pictures to out.
 bool StartExport(mstest::ServerSession& session, const std::string& out) {
@@ -85,30 +79,6 @@ class ExportOutputName : public mstest::ServerTest {
   std::string out_;
 };
 
-TEST_F(ExportOutputName, ANameFreedMidwayTakesTheFinishedMovieAndOneTakenKeepsItsFile) {
-  for (const bool taken : {false, true}) {
-    SCOPED_TRACE(taken ? "another file took the name" : "the empty file was removed");
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directory(dir_);
-    ASSERT_TRUE(StartExport(session_, out_));
-    for (int step = 0; step < 3; ++step) ASSERT_EQ(Step(session_).ok, 1);
-    ASSERT_EQ(ReadAll(out_), "") << "the empty file that holds the new name";
-    ASSERT_TRUE(std::filesystem::remove(out_));
-    if (taken) std::ofstream(out_, std::ios::binary) << "another file";
-    const ExportStepResult last = StepToTheEnd(session_, 3);
-    if (taken) {
-      EXPECT_EQ(last.ok, 0);
-      EXPECT_EQ(ReadAll(out_), "another file");
-      EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"export.mp4"});
-    } else {
-      EXPECT_EQ(last.ok, 1);
-      EXPECT_EQ(last.percent, 100);
-      ExpectTheFinishedMovie();
-    }
-    ExpectServing();
-  }
-}
-
 TEST_F(ExportOutputName, AReplacedMovieKeepsItsPermissionsAndGroup) {
   // Root may give any group; another user only one of its own.
   gid_t otherGroup = ::getegid();
@@ -137,6 +107,64 @@ TEST_F(ExportOutputName, AReplacedMovieKeepsItsPermissionsAndGroup) {
     EXPECT_EQ(st.st_gid, otherGroup);
   }
 }
+
+// The same where the file system makes no unnamed files: the movie is then
+// written to a hidden file beside the output, which must take the freed
+// name without replacing what appears there.
+class ExportOutputNameFreed : public ::testing::TestWithParam<bool> {
+ protected:
+  void Run(const std::string& dir) {
+    std::string error;
+    ASSERT_TRUE(session_.Start(&error)) << error;
+    const std::string out = dir + "/export.mp4";
+    for (const bool taken : {false, true}) {
+      SCOPED_TRACE(taken ? "another file took the name" : "the empty file was removed");
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
+      ASSERT_TRUE(StartExport(session_, out));
+      for (int step = 0; step < 3; ++step) ASSERT_EQ(Step(session_).ok, 1);
+      ASSERT_EQ(ReadAll(out), "") << "the empty file that holds the new name";
+      // The movie being written: unnamed, or a hidden file beside the output.
+      EXPECT_EQ(FolderEntries(dir).size(), GetParam() ? 1u : 2u);
+      ASSERT_TRUE(std::filesystem::remove(out));
+      if (taken) std::ofstream(out, std::ios::binary) << "another file";
+      const ExportStepResult last = StepToTheEnd(session_, 3);
+      EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"export.mp4"});
+      if (taken) {
+        EXPECT_EQ(last.ok, 0);
+        EXPECT_EQ(ReadAll(out), "another file");
+      } else {
+        EXPECT_EQ(last.ok, 1);
+        EXPECT_EQ(last.percent, 100);
+        EXPECT_EQ(mstest::DecodeMovie(out).frames, kTotal);
+        EXPECT_EQ(mstest::FirstCameraModel(out), kCameraModel);
+      }
+    }
+    ASSERT_TRUE(session_.Close());
+    int status = 0;
+    EXPECT_TRUE(session_.WaitServerEnd(10000, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    mstest::ExpectNothingLeftBehind(runtime_.path());
+  }
+
+  qvtest::ScopedRuntimeDir runtime_;
+  mstest::ServerSession session_;
+};
+
+TEST_P(ExportOutputNameFreed, ANameFreedMidwayTakesTheFinishedMovieAndOneTakenKeepsItsFile) {
+  const std::string dir = runtime_.path() + "/out";
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  mstest::Isolation isolation;
+  isolation.refuseUnnamedFiles = !GetParam();
+  std::string error;
+  if (!mstest::RunIsolated(
+          isolation, [&] { Run(dir); }, &error))
+    GTEST_SKIP() << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, ExportOutputNameFreed, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "UnnamedFiles" : "WithoutUnnamedFiles");
+                         });
 
 // Two clients export to one new name. The first made the empty file that
 // holds it, so the second takes that file for the name's earlier content;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,23 +20,16 @@
 #include "platform/os/SharedMemory.h"
 #include "protocol/Protocol.h"
 #include "tests/Fixtures.h"
+#include "tests/FolderContents.h"
 
 namespace {
+
+using qvtest::FolderEntries;
+using qvtest::ReadAll;
 
 constexpr int kW = 512;
 constexpr int kH = 256;
 constexpr int kMovieFrames = 240;
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct WriteCase {
   const char* name;

@@ -28,26 +28,10 @@
 #include "protocol/CacheFileMap.h"
 #include "protocol/EncoderFileMap.h"
 #include "tests/Fixtures.h"
+#include "tests/FolderContents.h"
 #include "tests/TestEnv.h"
 
 namespace qvtest {
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The names in a folder, sorted.
-inline std::vector<std::string> FolderEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 inline std::string Probe(const std::string& path, const std::string& stream, const std::string& entries) {
   std::string out;
