@@ -431,8 +431,8 @@ BOOL CFrameEncoder::End(CAudioPacketQueue* audio) {
   }
   // A movie that replaces the file the name held keeps that file's
   // permissions and group, as one written over it would.
-  const bool replacing = NameRefersTo(outPath_, outputIdentity_);
-  if (ok && replacing && !TakePermissionsOf(outputNameFd_.get(), movie_.Fd())) fail(325, errno);
+  if (ok && NameRefersTo(outPath_, outputIdentity_) && !TakePermissionsOf(outputNameFd_.get(), movie_.Fd()))
+    fail(325, errno);
   if (ok && ::fsync(movie_.Fd()) != 0) fail(322, errno);
   if (ok) {
     // Over the file the name held at the start, or onto a name that now
