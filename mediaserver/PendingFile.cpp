@@ -77,12 +77,9 @@ bool CPendingFile::Publish(const std::string& outPath, Over over) {
     // One step that fails where a file is, so nothing that appears under
     // the name meanwhile is replaced.
     if (!(unnamed ? linkAs(outPath) : moveToFreeName(outPath))) return false;
-    name_.clear();
-    fd_.reset();
-    return true;
-  }
-  if (unnamed && !linkBeside(outPath)) return false;
-  if (::rename(name_.c_str(), outPath.c_str()) != 0) {
+  } else if (unnamed && !linkBeside(outPath)) {
+    return false;
+  } else if (::rename(name_.c_str(), outPath.c_str()) != 0) {
     const int error = errno;
     // An unnamed file goes back to having no name.
     if (unnamed) {

@@ -100,11 +100,10 @@ bool NameIsFree(const std::string& path) {
 
 bool TakePermissionsOf(int fromFd, int toFd) {
   struct stat from {};
-  struct stat to {};
-  if (::fstat(fromFd, &from) != 0 || ::fstat(toFd, &to) != 0) return false;
-  // Another group is given where this user belongs to it; else the file
-  // keeps the user's own (not an error).
-  if (from.st_gid != to.st_gid) (void)::fchown(toFd, static_cast<uid_t>(-1), from.st_gid);
+  if (::fstat(fromFd, &from) != 0) return false;
+  // The group is given where this user belongs to it; else the file keeps
+  // the user's own (not an error).
+  (void)::fchown(toFd, static_cast<uid_t>(-1), from.st_gid);
   return ::fchmod(toFd, from.st_mode & 0777) == 0;
 }
 

@@ -339,7 +339,6 @@ void CRequestHandler::onExportFrame() {
   std::optional<CFileMapBlocker> pictureLock(std::in_place, FILEMAP_MTX_ENCODER);
   if (pictureLock->Abandoned()) {
     // The server is ending: the picture is not taken.
-    pictureLock.reset();
     answerFailed();
     return;
   }

@@ -38,19 +38,19 @@ ThreadWakeTimer::ThreadWakeTimer(std::chrono::milliseconds period) {
   sigaddset(&wake, WakeSignal());
   sigset_t old;
   if (::pthread_sigmask(SIG_UNBLOCK, &wake, &old) != 0) return;
-  unblocked_ = sigismember(&old, WakeSignal()) == 1;
+  reblock_ = sigismember(&old, WakeSignal()) == 1;
 
   struct sigevent ev {};
   ev.sigev_notify = SIGEV_THREAD_ID;
   ev.sigev_signo = WakeSignal();
   ev.sigev_notify_thread_id = ::gettid();
   if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
-  struct itimerspec spec {};
+  struct itimerspec timing {};
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(period);
-  spec.it_value.tv_sec = seconds.count();
-  spec.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(period - seconds).count();
-  spec.it_interval = spec.it_value;
-  if (::timer_settime(timer_, 0, &spec, nullptr) != 0) {
+  timing.it_value.tv_sec = seconds.count();
+  timing.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(period - seconds).count();
+  timing.it_interval = timing.it_value;
+  if (::timer_settime(timer_, 0, &timing, nullptr) != 0) {
     ::timer_delete(timer_);
     return;
   }
@@ -59,7 +59,7 @@ ThreadWakeTimer::ThreadWakeTimer(std::chrono::milliseconds period) {
 
 ThreadWakeTimer::~ThreadWakeTimer() {
   if (armed_) ::timer_delete(timer_);
-  if (unblocked_) {
+  if (reblock_) {
     sigset_t wake;
     sigemptyset(&wake);
     sigaddset(&wake, WakeSignal());

@@ -26,7 +26,7 @@ class ThreadWakeTimer {
  private:
   timer_t timer_{};
   bool armed_ = false;
-  bool unblocked_ = false;  // the signal was blocked here before
+  bool reblock_ = false;  // the signal was blocked in this thread before: block it again
 };
 
 }  // namespace platform
